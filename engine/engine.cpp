@@ -1,10 +1,89 @@
-#include "engine/kav.h"
+#include "engine/engine.h"
 
 #include <cstdlib>
 
+#include "engine/kav.h"
+
+namespace kav {
+
+Engine* engine = nullptr;
+
+Engine& create_engine() {
+    delete engine;
+    engine = new Engine();
+    return *engine;
+}
+
+namespace {
+
+// Runs the one active screen for this frame and lets it draw.
+void run_active_screen(Engine&, double, double) {
+    // The screens arrive with their slots; with none active the frame draws nothing.
+}
+
+}  // namespace
+}  // namespace kav
+
+using kav::engine;
+
 extern "C" {
+
+int kav_engine_start(void) {
+    kav::Engine& e = kav::create_engine();
+    return e.renderer.init() ? 1 : 0;
+}
 
 void* kav_alloc(int size) { return std::malloc(size > 0 ? static_cast<size_t>(size) : 1); }
 void kav_free(void* pointer) { std::free(pointer); }
+
+int kav_frame_due(double now_ms) {
+    if (!engine) return 0;
+    if (now_ms < engine->next_frame_ms - 2.0) return 0;
+    if (engine->next_frame_ms + 2.0 * kav::kFramePeriodMs < now_ms) {
+        engine->next_frame_ms = now_ms + kav::kFramePeriodMs;  // late: drop frames, never burst
+    } else {
+        engine->next_frame_ms += kav::kFramePeriodMs;
+    }
+    return 1;
+}
+
+void kav_frame(int width, int height, double now_ms, double music_ms) {
+    if (!engine) return;
+    engine->draw_list.clear();
+    kav::run_active_screen(*engine, now_ms, music_ms);
+    engine->renderer.render(engine->draw_list, width, height);
+}
+
+void kav_set_wide(int wide) { engine->renderer.wide = wide != 0; }
+void kav_set_scene_opacity(int percent) { engine->renderer.set_scene_opacity(static_cast<float>(percent) / 100.0f); }
+void kav_set_unlock_all(int unlock_all) { engine->unlock_all = unlock_all != 0; }
+void kav_set_verada(int verada) { engine->verada = verada != 0; }
+void kav_set_audio_offset(int ms) { engine->audio_offset_ms = ms; }
+
+void kav_settings_load_values(const int32_t* values, int count) {
+    engine->settings = kav::MachineSettings::load(values, count);
+}
+
+void kav_settings_load(int game_mode, int difficulty, int stage_break, int show_help, int demo_sound,
+                       int coin_setting) {
+    auto u = [](int v) { return static_cast<unsigned>(v); };
+    kav::MachineSettings s;  // defaults, with stage counts 4 and 2 and zeroed counters
+    if (u(stage_break) <= 4 && u(show_help) <= 1 && u(difficulty) <= 2 && u(coin_setting) <= 10) {
+        s.game_mode = game_mode;
+        s.difficulty = difficulty;
+        s.stage_break = stage_break;
+        s.show_help = show_help;
+        s.demo_sound = demo_sound;
+        s.coin_setting = coin_setting;
+    }
+    engine->settings = s;
+}
+
+int kav_settings_get(int index) {
+    if (index < 0 || index >= kav::MachineSettings::kCount) return 0;
+    return engine->settings.values()[static_cast<size_t>(index)];
+}
+
+int kav_settings_count(void) { return kav::MachineSettings::kCount; }
 
 }
