@@ -1,0 +1,316 @@
+#include "extract/ptx.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "extract/byte_order.h"
+#include "extract/ptx_tables.h"
+
+namespace kav::extract {
+
+namespace {
+
+// A Huffman lookup table indexed by the next 16 bits of the stream:
+// (code length << 8) | symbol, or 0 where no code begins.
+using HuffmanLookup = std::array<uint16_t, 65536>;
+
+struct Tables {
+    std::array<HuffmanLookup, 2> dc;  // [0] luminance, [1] chrominance
+    std::array<HuffmanLookup, 2> ac;
+    // Low 10 bits of an IDCT output, read as a signed value, clamped to a sample.
+    std::array<uint8_t, 1024> range_limit;
+    std::array<int32_t, 256> cr_r, cb_b, cr_g, cb_g;
+};
+
+void fill_lookup(HuffmanLookup& lookup, const std::array<uint8_t, 16>& counts,
+                 const uint8_t* symbols) {
+    lookup.fill(0);
+    uint32_t code = 0;
+    int k = 0;
+    for (int length = 1; length <= 16; ++length) {
+        for (int i = 0; i < counts[length - 1]; ++i) {
+            uint32_t first = code << (16 - length);
+            uint32_t count = 1u << (16 - length);
+            uint16_t entry = uint16_t(length << 8 | symbols[k++]);
+            std::fill_n(lookup.begin() + first, count, entry);
+            ++code;
+        }
+        code <<= 1;
+    }
+}
+
+std::unique_ptr<const Tables> build_tables() {
+    auto t = std::make_unique<Tables>();
+    constexpr uint8_t kDcSymbols[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    for (int set = 0; set < 2; ++set) {
+        fill_lookup(t->dc[set], kDcCounts[set], kDcSymbols);
+        fill_lookup(t->ac[set], kAcCounts[set], kAcSymbols[set].data());
+    }
+    for (int i = 0; i < 1024; ++i) {
+        int v = i < 512 ? i : i - 1024;
+        t->range_limit[i] = uint8_t(std::clamp(v, -128, 127) + 128);
+    }
+    for (int i = 0; i < 256; ++i) {
+        int x = i - 128;
+        t->cr_r[i] = (91881 * x + 32768) >> 16;
+        t->cb_b[i] = (116130 * x + 32768) >> 16;
+        t->cr_g[i] = -46802 * x;
+        t->cb_g[i] = -22554 * x + 32768;
+    }
+    return t;
+}
+
+const Tables& tables() {
+    static const std::unique_ptr<const Tables> instance = build_tables();
+    return *instance;
+}
+
+inline uint64_t read_be64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+// Extends `size` raw bits to a signed value: a leading 0 bit means a negative number.
+inline int32_t extend(uint32_t bits, int size) {
+    if (size == 0) return 0;
+    return bits < (1u << (size - 1)) ? int32_t(bits) - (1 << size) + 1 : int32_t(bits);
+}
+
+// Most significant bit first over a buffer that holds enough zero bytes after the data for
+// any block that starts inside the data.
+struct BitReader {
+    const uint8_t* data;
+    size_t bit = 0;
+
+    // Decodes one symbol and its `size` extra bits; false for a pattern that begins no code.
+    // The symbol's size is its low nibble (AC) or the whole symbol (DC).
+    bool decode(const HuffmanLookup& lookup, bool is_dc, int& symbol, int32_t& value) {
+        uint64_t window = read_be64(data + (bit >> 3)) << (bit & 7);
+        uint16_t entry = lookup[window >> 48];
+        if (entry == 0) return false;
+        int length = entry >> 8;
+        symbol = entry & 0xff;
+        int size = is_dc ? symbol : symbol & 15;
+        uint32_t bits = size ? uint32_t((window << length) >> (64 - size)) : 0;
+        value = extend(bits, size);
+        bit += size_t(length + size);
+        return true;
+    }
+};
+
+// Arithmetic on the IDCT's 32-bit intermediates, wrapping as two's complement.
+using u32 = uint32_t;
+inline u32 mul8(u32 a, int32_t constant) { return u32(int32_t(a * u32(constant)) >> 8); }
+
+constexpr int32_t kFix1_082 = 277;
+constexpr int32_t kFix1_414 = 362;
+constexpr int32_t kFix1_847 = 473;
+constexpr int32_t kFixMinus2_613 = -669;
+
+// The AAN fast integer IDCT with 8 fractional bits: dequantize, columns, then rows.
+void inverse_dct(const int32_t* coefficients, const int32_t* multipliers,
+                 const std::array<uint8_t, 1024>& range_limit, uint8_t* out, size_t stride) {
+    u32 workspace[64];
+    for (int c = 0; c < 8; ++c) {
+        const int32_t* in = coefficients + c;
+        const int32_t* m = multipliers + c;
+        u32* ws = workspace + c;
+        if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
+            u32 dc = u32(in[0]) * u32(m[0]);
+            for (int r = 0; r < 8; ++r) ws[r * 8] = dc;
+            continue;
+        }
+        u32 tmp0 = u32(in[0]) * u32(m[0]);
+        u32 tmp1 = u32(in[16]) * u32(m[16]);
+        u32 tmp2 = u32(in[32]) * u32(m[32]);
+        u32 tmp3 = u32(in[48]) * u32(m[48]);
+        u32 tmp10 = tmp0 + tmp2;
+        u32 tmp11 = tmp0 - tmp2;
+        u32 tmp13 = tmp1 + tmp3;
+        u32 tmp12 = mul8(tmp1 - tmp3, kFix1_414) - tmp13;
+        tmp0 = tmp10 + tmp13;
+        tmp3 = tmp10 - tmp13;
+        tmp1 = tmp11 + tmp12;
+        tmp2 = tmp11 - tmp12;
+
+        u32 tmp4 = u32(in[8]) * u32(m[8]);
+        u32 tmp5 = u32(in[24]) * u32(m[24]);
+        u32 tmp6 = u32(in[40]) * u32(m[40]);
+        u32 tmp7 = u32(in[56]) * u32(m[56]);
+        u32 z13 = tmp6 + tmp5;
+        u32 z10 = tmp6 - tmp5;
+        u32 z11 = tmp4 + tmp7;
+        u32 z12 = tmp4 - tmp7;
+        tmp7 = z11 + z13;
+        tmp11 = mul8(z11 - z13, kFix1_414);
+        u32 z5 = mul8(z10 + z12, kFix1_847);
+        tmp10 = mul8(z12, kFix1_082) - z5;
+        tmp12 = mul8(z10, kFixMinus2_613) + z5;
+        tmp6 = tmp12 - tmp7;
+        tmp5 = tmp11 - tmp6;
+        tmp4 = tmp10 + tmp5;
+
+        ws[0] = tmp0 + tmp7;
+        ws[56] = tmp0 - tmp7;
+        ws[8] = tmp1 + tmp6;
+        ws[48] = tmp1 - tmp6;
+        ws[16] = tmp2 + tmp5;
+        ws[40] = tmp2 - tmp5;
+        ws[32] = tmp3 + tmp4;
+        ws[24] = tmp3 - tmp4;
+    }
+    // Row outputs are shifted right by 5; the low 10 bits of that index the range limit,
+    // which are bits 5..14 of the value whatever its sign.
+    auto sample = [&](u32 v) { return range_limit[(v >> 5) & 1023]; };
+    for (int r = 0; r < 8; ++r) {
+        const u32* ws = workspace + r * 8;
+        uint8_t* row = out + r * stride;
+        if ((ws[1] | ws[2] | ws[3] | ws[4] | ws[5] | ws[6] | ws[7]) == 0) {
+            std::memset(row, sample(ws[0]), 8);
+            continue;
+        }
+        u32 tmp10 = ws[0] + ws[4];
+        u32 tmp11 = ws[0] - ws[4];
+        u32 tmp13 = ws[2] + ws[6];
+        u32 tmp12 = mul8(ws[2] - ws[6], kFix1_414) - tmp13;
+        u32 tmp0 = tmp10 + tmp13;
+        u32 tmp3 = tmp10 - tmp13;
+        u32 tmp1 = tmp11 + tmp12;
+        u32 tmp2 = tmp11 - tmp12;
+
+        u32 z13 = ws[5] + ws[3];
+        u32 z10 = ws[5] - ws[3];
+        u32 z11 = ws[1] + ws[7];
+        u32 z12 = ws[1] - ws[7];
+        u32 tmp7 = z11 + z13;
+        tmp11 = mul8(z11 - z13, kFix1_414);
+        u32 z5 = mul8(z10 + z12, kFix1_847);
+        tmp10 = mul8(z12, kFix1_082) - z5;
+        tmp12 = mul8(z10, kFixMinus2_613) + z5;
+        u32 tmp6 = tmp12 - tmp7;
+        u32 tmp5 = tmp11 - tmp6;
+        u32 tmp4 = tmp10 + tmp5;
+
+        row[0] = sample(tmp0 + tmp7);
+        row[7] = sample(tmp0 - tmp7);
+        row[1] = sample(tmp1 + tmp6);
+        row[6] = sample(tmp1 - tmp6);
+        row[2] = sample(tmp2 + tmp5);
+        row[5] = sample(tmp2 - tmp5);
+        row[4] = sample(tmp3 + tmp4);
+        row[3] = sample(tmp3 - tmp4);
+    }
+}
+
+// Decodes one plane of blocks_wide x blocks_high blocks into samples. False on damaged data.
+bool decode_plane(BitReader& reader, size_t length, int set, const int32_t* multipliers,
+                  int blocks_wide, int blocks_high, uint8_t* samples) {
+    const Tables& t = tables();
+    const HuffmanLookup& dc_lookup = t.dc[set];
+    const HuffmanLookup& ac_lookup = t.ac[set];
+    const size_t stride = size_t(blocks_wide) * 8;
+    u32 dc = 0;
+    alignas(32) int32_t block[64];
+    for (int by = 0; by < blocks_high; ++by) {
+        for (int bx = 0; bx < blocks_wide; ++bx) {
+            int symbol;
+            int32_t value;
+            if (!reader.decode(dc_lookup, true, symbol, value)) return false;
+            dc += u32(value);
+            std::memset(block, 0, sizeof block);
+            block[0] = int32_t(dc);
+            bool has_ac = false;
+            for (int k = 1; k < 64;) {
+                if (!reader.decode(ac_lookup, false, symbol, value)) return false;
+                if (symbol == 0) break;
+                k += symbol >> 4;
+                if (k > 63) return false;
+                block[kZigzag[k]] = value;
+                has_ac |= value != 0;
+                ++k;
+            }
+            if ((reader.bit + 7) / 8 > length) return false;
+            uint8_t* out = samples + size_t(by) * 8 * stride + size_t(bx) * 8;
+            if (has_ac) {
+                inverse_dct(block, multipliers, t.range_limit, out, stride);
+            } else {
+                uint8_t v = t.range_limit[((u32(block[0]) * u32(multipliers[0])) >> 5) & 1023];
+                for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
+            }
+        }
+    }
+    reader.bit = (reader.bit + 7) & ~size_t(7);
+    return true;
+}
+
+}  // namespace
+
+std::optional<Image> decode_ptx(const uint8_t* bytes, size_t length) {
+    if (bytes == nullptr || length < kPtxHeaderSize) return std::nullopt;
+    if (std::memcmp(bytes, "PTX\0", 4) != 0) return std::nullopt;
+    uint16_t version = read_le16(bytes + 4);
+    int blocks_wide = read_le16(bytes + 6);
+    int blocks_high = read_le16(bytes + 8);
+    uint16_t format = read_le16(bytes + 10);
+    uint16_t quality = read_le16(bytes + 12);
+    if (version != kPtxVersion || blocks_wide == 0 || blocks_high == 0 || quality == 0)
+        return std::nullopt;
+    if (format != kPtxFormatRgb && format != kPtxFormatRgba) return std::nullopt;
+    const int planes = format == kPtxFormatRgba ? 4 : 3;
+
+    // Every coded block takes at least 4 bits, so data too short for all blocks can never
+    // decode; refusing it here keeps a damaged header from asking for a huge picture.
+    const uint64_t blocks = uint64_t(blocks_wide) * uint64_t(blocks_high);
+    if (blocks * planes * 4 > uint64_t(length - kPtxHeaderSize) * 8) return std::nullopt;
+
+    const Tables& t = tables();
+    int32_t multipliers[2][64];
+    for (int set = 0; set < 2; ++set)
+        for (int i = 0; i < 64; ++i)
+            multipliers[set][i] =
+                int32_t((int64_t(kAan[i]) * kQuant[set][i] * 100 / quality + 2048) >> 12);
+
+    std::vector<uint8_t> stream(length + 512, 0);
+    std::memcpy(stream.data(), bytes, length);
+    BitReader reader{stream.data(), kPtxHeaderSize * 8};
+
+    const size_t width = size_t(blocks_wide) * 8;
+    const size_t height = size_t(blocks_high) * 8;
+    const size_t plane_size = width * height;
+    std::vector<uint8_t> samples(plane_size * planes);
+    for (int plane = 0; plane < planes; ++plane) {
+        int set = plane == 1 || plane == 2 ? 1 : 0;
+        if (!decode_plane(reader, length, set, multipliers[set], blocks_wide, blocks_high,
+                          samples.data() + plane * plane_size))
+            return std::nullopt;
+    }
+
+    Image image;
+    image.width = int(width);
+    image.height = int(height);
+    image.channels = planes;
+    image.pixels.resize(plane_size * planes);
+    const uint8_t* y_plane = samples.data();
+    const uint8_t* cb_plane = y_plane + plane_size;
+    const uint8_t* cr_plane = cb_plane + plane_size;
+    const uint8_t* alpha_plane = cr_plane + plane_size;
+    uint8_t* out = image.pixels.data();
+    auto clamp = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
+    for (size_t i = 0; i < plane_size; ++i) {
+        int y = y_plane[i];
+        int cb = cb_plane[i];
+        int cr = cr_plane[i];
+        out[0] = clamp(y + t.cr_r[cr]);
+        out[1] = clamp(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16));
+        out[2] = clamp(y + t.cb_b[cb]);
+        if (planes == 4) out[3] = alpha_plane[i];
+        out += planes;
+    }
+    return image;
+}
+
+}  // namespace kav::extract
