@@ -38,8 +38,10 @@ bool equal_ignoring_case(std::string_view text, std::string_view lower) {
 }  // namespace
 
 std::string asset_key(std::string_view name) {
+    std::string_view stem = key_stem(name);
     std::string key;
-    append_lowered(key, key_stem(name));
+    key.reserve(stem.size());
+    append_lowered(key, stem);
     return key;
 }
 
