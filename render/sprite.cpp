@@ -79,8 +79,7 @@ float read_float(std::string_view token) {
     const bool negative = token[0] == '-';
     std::string_view number = token.substr(mantissa_start, i - mantissa_start);
     float value = 0;
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    (void)end;
+    std::errc error = std::from_chars(number.data(), number.data() + number.size(), value).ec;
     if (error == std::errc::result_out_of_range) {
         value = leading_digit_power + exponent >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
     } else if (error != std::errc()) {
