@@ -16,9 +16,19 @@ Engine& create_engine() {
 
 namespace {
 
+void run_game(Engine& e, double now_ms, double music_ms) {
+    int64_t cap = kCatchUpSteps;
+    if (music_ms >= 0) {
+        correct_drift(e.clock, (music_ms - e.audio_offset_ms) - (now_ms - e.clock.origin_ms));
+        cap = kMusicSteps;
+    }
+    const int64_t n = e.clock.advance(now_ms, cap);
+    for (int64_t i = 0; i < n; ++i) e.game->step();
+}
+
 // Runs the one active screen for this frame and lets it draw.
-void run_active_screen(Engine&, double, double) {
-    // The screens arrive with their slots; with none active the frame draws nothing.
+void run_active_screen(Engine& e, double now_ms, double music_ms) {
+    if (e.game) run_game(e, now_ms, music_ms);
 }
 
 }  // namespace

@@ -1,29 +1,27 @@
 // The engine object: the game's whole state behind the C ABI.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "documents/bga.h"
+#include "documents/chart.h"
 #include "engine/fixed_clock.h"
 #include "engine/machine_settings.h"
+#include "engine/sound_call.h"
 #include "render/draw_list.h"
+#include "gameplay/battle.h"
+#include "gameplay/game.h"
+#include "render/assets.h"
 #include "render/gl_renderer.h"
+#include "screens/coin_box.h"
+#include "screens/result_player.h"
 
 namespace kav {
-
-// One sound request of a screen: sound 0..255 of the bank (255 silences the voice), voice 0..15.
-struct SoundCall {
-    int32_t sound = 0;
-    int32_t voice = 0;
-    bool loop = false;
-};
-
-// A screen's sound requests with the host's read position.
-struct SoundQueue {
-    std::vector<SoundCall> calls;
-    size_t read = 0;
-};
 
 struct Engine {
     FixedClock clock;
@@ -37,13 +35,28 @@ struct Engine {
     int32_t scene_frame = 0;
     int32_t life_blink[2] = {0, 0};
 
+    BattleRecord battle_record;
     GlRenderer renderer;
     DrawList draw_list;
+    Assets assets;
+    std::string last_request;  // keeps the text kav_next_asset returned alive
+
+    // What kav_prepare staged for the next play.
+    std::optional<Chart> staged_chart;
+    std::optional<Bga> staged_song;
+    Bga staged_view;
+
+    CoinBox coins;
+    std::optional<Game> game;
+    std::array<ResultPlayer, 2> result_players{};
     MachineSettings settings;
     bool game_over = true;
     SoundQueue sounds;       // the engine's own requests (coin sounds)
     std::string missing;     // names of the assets the last play lacked, joined by ", "
 };
+
+// The grade letter as a number: "S" 1, "A" 2, "B" 3, "C" 4, "D" 5, any other letter 6.
+int letter_code(int character);
 
 // The one engine of the process; null until started.
 extern Engine* engine;

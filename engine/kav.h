@@ -33,6 +33,37 @@ KAV_API void kav_settings_load(int game_mode, int difficulty, int stage_break, i
 KAV_API int kav_settings_get(int index);
 KAV_API int kav_settings_count(void);
 
+/* Play session: start a play of the staged chart, feed it input, drain sounds, read results. */
+KAV_API int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, int stage,
+                      int song_level, int use_3d, int seed, double now_ms, double music_ms, int demo,
+                      int solo_right);
+KAV_API const char* kav_missing(void);
+KAV_API void kav_stop(void);
+KAV_API void kav_input(int lane, int pressed, double now_ms);
+KAV_API int kav_next_sound(void);
+KAV_API int kav_take_audio_stop(void);
+KAV_API int kav_finished(void);
+KAV_API int kav_show_results(double now_ms);
+KAV_API int kav_results_finished(void);
+KAV_API int kav_chart_margin(const char* chart_file_name);
+KAV_API int kav_chart_track(void);
+KAV_API int kav_uses_player(int player);
+KAV_API int kav_points(int player);
+KAV_API int kav_combo(int player);
+KAV_API int kav_max_combo(int player);
+KAV_API int kav_tally(int player, int kind);
+KAV_API int kav_last_judgment(int player);
+KAV_API int kav_grade(int player);
+
+/* Asset exchange: stage a song and answer the engine's asset requests. */
+KAV_API int kav_prepare(const char* chart, int chart_length, const char* song_bga, int song_bga_length,
+                        const char* view_bga, int view_bga_length);
+KAV_API const char* kav_next_asset(void);
+KAV_API void kav_begin_texture(const char* key, int width, int height);
+KAV_API void kav_provide_sprite(const char* key, const char* bytes, int length);
+KAV_API void kav_missing_texture(const char* key);
+KAV_API void kav_missing_sprite(const char* key);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,201 @@
+// The calls through which a host runs a play of the staged chart.
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/kav.h"
+
+namespace kav {
+
+int letter_code(int character) {
+    switch (character) {
+        case 'S': return 1;
+        case 'A': return 2;
+        case 'B': return 3;
+        case 'C': return 4;
+        case 'D': return 5;
+        default: return 6;
+    }
+}
+
+namespace {
+
+std::string join(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) {
+        if (!out.empty()) out += ", ";
+        out += name;
+    }
+    return out;
+}
+
+const Game::Player* player_of(int player) {
+    if (!engine->game || player < 0 || player > 1) return nullptr;
+    return &engine->game->players[static_cast<size_t>(player)];
+}
+
+int pack(const SoundCall& call) { return (call.sound & 0xFF) | call.voice << 8 | (call.loop ? 1 << 16 : 0); }
+
+}  // namespace
+}  // namespace kav
+
+using kav::engine;
+
+extern "C" {
+
+int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, int stage, int song_level,
+              int use_3d, int seed, double now_ms, double music_ms, int demo, int solo_right) {
+    kav::Engine& e = *engine;
+    (void)use_3d;  // the dancer and the flight scene join the play once they can be loaded
+    kav::GameOptions options;
+    options.modifiers = {modifiers1, modifiers2};
+    options.seed = seed;
+    options.judge_level = judge_level;
+    options.stage = stage;
+    options.song_level = song_level;
+    options.double_play = double_play != 0;
+    options.scene_frame = &e.scene_frame;
+    options.difficulty = e.settings.difficulty;
+    options.stage_break = e.settings.stage_break;
+    options.coins = &e.coins;
+    options.demo = demo != 0;
+    options.solo_right = solo_right != 0;
+    options.stage_count = e.settings.stage_count;
+    options.battle_stage_count = e.settings.battle_stage_count;
+    options.reserved_mode = 0;
+    options.combo_bonus = true;
+    options.life_blink = e.life_blink;
+    options.battle = &e.battle_record;
+
+    // The staged chart is consumed whatever the outcome.
+    kav::Chart chart = e.staged_chart ? std::move(*e.staged_chart) : kav::Chart{};
+    e.staged_chart.reset();
+    kav::Game game(std::move(chart), e.staged_song ? *e.staged_song : kav::Bga{}, e.staged_view, e.assets, options);
+    e.missing = kav::join(game.missing);
+    if (!game.ready()) return 0;
+    e.game.emplace(std::move(game));
+    e.clock.restart(now_ms - (music_ms - e.audio_offset_ms));
+    return 1;
+}
+
+const char* kav_missing(void) { return engine->missing.c_str(); }
+
+void kav_stop(void) {
+    engine->game.reset();
+    // The results, service menu, attract, select and help slots are emptied here once they exist.
+}
+
+void kav_input(int lane, int pressed, double now_ms) {
+    if (!engine) return;
+    kav::Engine& e = *engine;
+    if (e.game) {
+        const auto step = static_cast<int64_t>(std::floor((now_ms - e.clock.origin_ms) * kav::kStepsPerSecond / 1000.0));
+        e.game->queue_input({step, lane, pressed != 0});
+    }
+}
+
+int kav_next_sound(void) {
+    kav::Engine& e = *engine;
+    if (auto call = e.sounds.next()) return kav::pack(*call);
+    if (e.game) {
+        if (auto call = e.game->sounds.next()) return kav::pack(*call);
+    }
+    return -1;
+}
+
+int kav_take_audio_stop(void) { return engine->game && engine->game->take_audio_stop() ? 1 : 0; }
+
+int kav_finished(void) { return engine->game && engine->game->finished() ? 1 : 0; }
+
+int kav_show_results(double now_ms) {
+    kav::Engine& e = *engine;
+    if (!e.game) return 0;
+    const kav::Game& game = *e.game;
+    int codes[2] = {0, 0};
+    bool someone_cleared = false;
+    for (int p = 0; p < 2; ++p) {
+        kav::ResultPlayer& r = e.result_players[static_cast<size_t>(p)];
+        r = kav::ResultPlayer{};
+        if (!game.active(p)) continue;
+        const kav::Game::Player& player = game.players[static_cast<size_t>(p)];
+        r = {true, player.perfects, player.greats, player.goods, player.bads, player.misses, player.max_combo,
+             player.score, game.grade(p)};
+        codes[p] = kav::letter_code(r.grade);
+        someone_cleared = someone_cleared || player.state == kav::kCleared;
+    }
+    if (!someone_cleared) {
+        e.game_over = true;
+        return 0;
+    }
+    if (game.battle()) {
+        kav::BattleRecord& record = e.battle_record;
+        for (int p = 0; p < 2; ++p) {
+            kav::ResultPlayer& r = e.result_players[static_cast<size_t>(p)];
+            int32_t* totals = &record.totals[static_cast<size_t>(p * 6)];
+            totals[0] += r.perfect;
+            totals[1] += r.great;
+            totals[2] += r.good;
+            totals[3] += r.bad;
+            totals[4] += r.miss;
+            totals[5] += r.max_combo;
+            record.point_totals[static_cast<size_t>(p)] += record.points[static_cast<size_t>(p)];
+            r.perfect = totals[0];
+            r.great = totals[1];
+            r.good = totals[2];
+            r.bad = totals[3];
+            r.miss = totals[4];
+            r.max_combo = totals[5];
+            r.score = record.point_totals[static_cast<size_t>(p)];
+        }
+    }
+    (void)codes;  // the credit decision and the results screen read these once the select session exists
+    e.clock.restart(now_ms);
+    return 1;
+}
+
+int kav_results_finished(void) { return 0; }
+
+int kav_chart_margin(const char* chart_file_name) { return kav::chart_margin(chart_file_name ? chart_file_name : ""); }
+
+int kav_chart_track(void) { return engine->staged_chart ? engine->staged_chart->cd_track : 0; }
+
+int kav_uses_player(int player) { return engine->game && player >= 0 && player <= 1 && engine->game->active(player) ? 1 : 0; }
+
+int kav_points(int player) {
+    const kav::Game::Player* p = kav::player_of(player);
+    return p ? p->score : 0;
+}
+
+int kav_combo(int player) {
+    const kav::Game::Player* p = kav::player_of(player);
+    return p ? p->combo : 0;
+}
+
+int kav_max_combo(int player) {
+    const kav::Game::Player* p = kav::player_of(player);
+    return p ? p->max_combo : 0;
+}
+
+int kav_tally(int player, int kind) {
+    const kav::Game::Player* p = kav::player_of(player);
+    if (!p) return 0;
+    switch (kind) {
+        case 0: return p->perfects;
+        case 1: return p->greats;
+        case 2: return p->goods;
+        case 3: return p->bads;
+        case 4: return p->misses;
+        default: return 0;
+    }
+}
+
+int kav_last_judgment(int player) {
+    const kav::Game::Player* p = kav::player_of(player);
+    return p ? p->last_judgment : 0;
+}
+
+int kav_grade(int player) {
+    if (!engine->game || player < 0 || player > 1) return 0;
+    return engine->game->grade(player);
+}
+
+}

@@ -1,0 +1,252 @@
+// One play of one chart: timing, judgment, score, combo, life, endings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "documents/bga.h"
+#include "documents/chart.h"
+#include "engine/sound_call.h"
+#include "gameplay/battle.h"
+#include "render/draw_list.h"
+#include "screens/coin_box.h"
+
+namespace kav {
+
+struct Assets;
+struct Scene;
+struct Dancer;
+
+enum Judgment : int32_t { kNone = 0, kPerfect = 1, kGreat = 2, kGood = 3, kBad = 16, kMiss = 32 };
+
+// Game flags in the second modifier word.
+constexpr int32_t kFlagPlayerBits = 0x3;
+constexpr int32_t kFlagBattle = 0x400;
+constexpr int32_t kFlagMarathon = 0x800;
+
+// Modifier bits of either word.
+constexpr int32_t kModSpeed = 0x70;
+constexpr int32_t kModDoubleTwins = 0x80;
+constexpr int32_t kModFade = 0x100;
+constexpr int32_t kModHalfTurn = 0x200;
+constexpr int32_t kModTurnField = 0x7F00;
+constexpr int32_t kModCopy = 0x1000;
+constexpr int32_t kModMirror = 0x2000;
+constexpr int32_t kModRandom = 0x4000;
+constexpr int32_t kModFirstRowOnly = 0x8000;
+
+// Player states.
+constexpr uint8_t kPlaying = 0;
+constexpr uint8_t kFailed = 1;
+constexpr uint8_t kShort = 2;
+constexpr uint8_t kCleared = 3;
+constexpr uint8_t kNotPlaying = 4;
+
+struct InputEvent {
+    int64_t step = 0;   // engine step at which the panel changed
+    int32_t lane = 0;   // 0..9
+    bool pressed = false;
+};
+
+struct GameOptions {
+    std::array<int32_t, 2> modifiers{0, 0};
+    int32_t seed = 0;
+    int32_t judge_level = 0;
+    int32_t stage = 1;
+    int32_t song_level = 0;
+    bool double_play = false;
+    const Scene* scene = nullptr;
+    int32_t* scene_frame = nullptr;
+    Dancer* dancer = nullptr;
+    bool dancer_ready = false;
+    int32_t difficulty = 1;
+    int32_t stage_break = 1;
+    const CoinBox* coins = nullptr;
+    bool demo = false;
+    bool solo_right = false;
+    int32_t stage_count = 4;
+    int32_t battle_stage_count = 2;
+    int32_t reserved_mode = 0;
+    bool combo_bonus = true;
+    int32_t* life_blink = nullptr;
+    BattleRecord* battle = nullptr;
+};
+
+struct LifeRow {
+    float combo_bonus, perfect, great, bad, miss, per_streak_step, floor;
+};
+extern const std::array<LifeRow, 20> kLifeTable;
+extern const std::array<std::array<int32_t, 3>, 3> kWindowPercent;
+
+class Game {
+public:
+    struct Row {
+        int32_t row = 0;
+        double time_s = 0;
+        std::array<uint16_t, 2> lanes{0, 0};
+        std::array<Judgment, 2> judged{kNone, kNone};
+    };
+
+    struct Player {
+        float life = 15.0f;
+        bool danger = false;
+        int32_t miss_total = 0;
+        uint8_t state = kPlaying;
+        int32_t score = 0;
+        int32_t combo = 0, max_combo = 0, miss_streak = 0;
+        int32_t perfects = 0, greats = 0, goods = 0, bads = 0, misses = 0;
+        Judgment last_judgment = kNone;
+    };
+
+    struct LaneFlash {
+        uint8_t state = 0;  // 0 idle, 1 pressed, 2 hit
+        int32_t timer = 0;
+    };
+
+    struct JudgmentDisplay {
+        bool active = false;
+        Judgment judgment = kNone;
+        int32_t timer = 0;
+        int32_t combo = 0;
+    };
+
+    struct ResolvedQuad {
+        Texture texture;
+        float x = 0, y = 0, w = 0, h = 0, sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
+    };
+
+    Game(Chart chart, const Bga& song, const Bga& second, const Assets& assets, GameOptions options);
+
+    void step();
+    void queue_input(InputEvent event);
+    bool take_audio_stop();
+    bool finished() const;
+    char grade(int player) const;
+    uint8_t lane_state(size_t player) const { return players[player].state; }
+    bool ready() const { return ready_; }
+    bool active(int player) const { return active_[player]; }
+    int32_t flags() const { return options.modifiers[1]; }
+    bool battle() const { return (options.modifiers[1] & kFlagBattle) != 0; }
+
+    // Public state, read by the session interface, the drawing and the tests.
+    Chart chart;
+    Bga song_bga;
+    Bga second_bga;
+    GameOptions options;
+    std::vector<Row> rows;
+    std::array<Player, 2> players;
+    std::vector<std::string> missing;
+    SoundQueue sounds;
+
+    // Timing.
+    int64_t tick = 0;
+    int64_t lead = 0;
+    int64_t start_offset = 0;
+    float tempo = 0;
+    int32_t beat_rows = 1;
+    int32_t row_steps = 1;
+    std::array<int32_t, 3> window_low{};
+    std::array<int32_t, 3> window_high{};
+    int64_t song_step = 0;
+    bool started = false;
+    int64_t beat = 0;
+    bool beat_changed = false;
+    int64_t grid_row = 0;
+    bool row_changed = false;
+    int64_t cue_row = -1;
+    int64_t sixth = 0;
+    int64_t judged_row = 0;
+    int32_t phase = 0;
+    bool window_open = false;
+    std::array<float, 2> scroll_spacing{15, 15};
+
+    // Input and judging.
+    std::deque<InputEvent> events;
+    std::array<uint16_t, 2> pressed{0, 0};
+    std::array<int32_t, 2> hit_row{-1, -1};
+    std::array<bool, 2> hit_done{false, false};
+    std::array<int32_t, 2> miss_row{-1, -1};
+    std::vector<int32_t> row_map;
+    int32_t last_row = 0;
+    int32_t first_arrow_row = 0;
+    std::array<int32_t, 2> rows_with_lanes{0, 0};
+    int32_t danger_row = 0;
+
+    // Feedback for drawing, with the previous frame's copies.
+    std::array<std::array<LaneFlash, 10>, 2> flashes{};
+    std::array<std::array<LaneFlash, 10>, 2> previous_flashes{};
+    std::array<JudgmentDisplay, 2> displays{};
+    std::array<JudgmentDisplay, 2> previous_displays{};
+    int32_t beat_flash = 0;
+    int32_t battle_bar_shown = 500;
+    int64_t frame_count = 0;
+
+    // Stage cues for the dancer: light effects fired (bit n = effect n) and camera cuts since the
+    // dancer last took them.
+    uint32_t light_effects = 0;
+    int32_t camera_cuts = 0;
+    bool cue_toggle = false;
+
+    // Ending.
+    int32_t ending_kind = 0;
+    bool ending_second_phase = false;
+    int32_t ending_timer = 0;
+    int32_t ending_display = 0;
+    float fade = 1.0f;
+    bool frozen = false;
+    bool ending_caption = false;
+    bool is_finished = false;
+    bool audio_stop = false;
+    int32_t danger_timer = 0;
+
+    // HUD resources, looked up once at construction.
+    std::array<Texture, 8> arrows{};
+    std::vector<ResolvedQuad> hud_quads;
+    Texture combo_digits{};
+    Texture score_digits{};
+    Texture white{};
+
+    BattleRecord& battle_record() { return options.battle ? *options.battle : own_battle_; }
+    int32_t& scene_frame() { return options.scene_frame ? *options.scene_frame : own_scene_frame_; }
+    int32_t& life_blink(int player) { return options.life_blink ? options.life_blink[player] : own_life_blink_[player]; }
+
+private:
+    void assign_rows();
+    void setup_clock();
+    void resolve_hud(const Assets& assets);
+    void update_clock();
+    void update_stage_cues();
+    void take_input();
+    void judge_lane(int p);
+    void autoplay_lane(int p);
+    void award(int p, Judgment judgment, uint16_t lanes);
+    void update_life(int p);
+    void run_frame();
+    void update_ending();
+    void update_end_states();
+    const Row* row_at(int64_t grid) const;
+    Row* row_at(int64_t grid);
+    bool marathon() const;
+    bool can_fail() const;
+    const LifeRow& life_row() const { return kLifeTable[static_cast<size_t>(options.song_level)]; }
+
+    std::mt19937 random_;
+    BattleRecord own_battle_;
+    int32_t own_scene_frame_ = 0;
+    int32_t own_life_blink_[2] = {0, 0};
+    std::array<bool, 2> active_{false, false};
+    bool ready_ = true;
+
+    friend void apply_modifiers(Game& game);
+};
+
+// Rearranges the rows' lanes by the players' modifier words, once at construction.
+void apply_modifiers(Game& game);
+// The lanes that `count` random picks land on, drawn from `random`.
+uint16_t random_lanes(int count, std::mt19937& random);
+
+}  // namespace kav
