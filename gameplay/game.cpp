@@ -271,15 +271,18 @@ void Game::update_stage_cues() {
 
 void Game::take_input() {
     if (!window_open) pressed = {0, 0};
-    while (!events.empty() && events.front().step <= tick) {
-        InputEvent event = events.front();
-        events.pop_front();
+    for (; next_event < events.size() && events[next_event].step <= tick; ++next_event) {
+        const InputEvent& event = events[next_event];
         if (!event.pressed) continue;
         const int p = options.double_play ? 0 : event.lane / 5;
         const int lane = options.double_play ? event.lane : event.lane % 5;
         pressed[p] |= static_cast<uint16_t>(1u << lane);
         LaneFlash& flash = flashes[p][lane];
         if (flash.state != 2) flash = {1, 0};
+    }
+    if (next_event == events.size()) {
+        events.clear();
+        next_event = 0;
     }
 }
 

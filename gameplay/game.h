@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,7 +164,10 @@ public:
     std::array<float, 2> scroll_spacing{15, 15};
 
     // Input and judging.
-    std::deque<InputEvent> events;
+    // Queued input, oldest first from `next_event`; emptied (not freed) once all are taken, so a
+    // steady play allocates nothing.
+    std::vector<InputEvent> events;
+    size_t next_event = 0;
     std::array<uint16_t, 2> pressed{0, 0};
     std::array<int32_t, 2> hit_row{-1, -1};
     std::array<bool, 2> hit_done{false, false};
