@@ -24,6 +24,7 @@ void run_game(Engine& e, double now_ms, double music_ms) {
     }
     const int64_t n = e.clock.advance(now_ms, cap);
     for (int64_t i = 0; i < n; ++i) e.game->step();
+    e.game->draw(e.draw_list, e.clock.alpha);
 }
 
 // Runs the one active screen for this frame and lets it draw.

@@ -64,6 +64,15 @@ KAV_API void kav_provide_sprite(const char* key, const char* bytes, int length);
 KAV_API void kav_missing_texture(const char* key);
 KAV_API void kav_missing_sprite(const char* key);
 
+/* Coins and credits. */
+KAV_API void kav_coin_configure(int coins_per_credit, int event_mode);
+KAV_API void kav_coin_add(int credits);
+KAV_API void kav_coin_insert(void);
+KAV_API int kav_coin_can_start(int players);
+KAV_API int kav_coin_consume(void);
+KAV_API void kav_coin_reset(void);
+KAV_API const char* kav_coin_text(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -40,7 +40,6 @@ constexpr int32_t kMaxLife = 42;
 constexpr int32_t kDangerFrames = 600;
 constexpr int64_t kBeatUnits = 14400;  // 240 steps x 60 seconds: beats x 14400 in step units
 constexpr const char* kArrowFiles[6] = {"arrow01", "arrow02", "arrow03", "arrow04", "arrow05", "arrow06"};
-constexpr size_t kMaxHudQuads = 115;
 
 // Rounds halves away from zero.
 int64_t round_half_away(double v) { return static_cast<int64_t>(std::round(v)); }
@@ -51,7 +50,10 @@ int64_t round_half_even(double v) { return static_cast<int64_t>(std::rint(v)); }
 }  // namespace
 
 Game::Game(Chart chart_in, const Bga& song, const Bga& second, const Assets& assets, GameOptions options_in)
-    : chart(std::move(chart_in)), song_bga(song), second_bga(second), options(options_in) {
+    : chart(std::move(chart_in)),
+      song_bga(std::make_shared<const Bga>(song)),
+      second_bga(std::make_shared<const Bga>(second)),
+      options(options_in) {
     options.stage = std::clamp(options.stage, 1, 5);
     options.song_level = std::clamp(options.song_level, 0, 19);
     options.judge_level = std::clamp(options.judge_level, 0, 5);
@@ -166,17 +168,11 @@ void Game::resolve_hud(const Assets& assets) {
     combo_digits = look_up("dec4", true);
     score_digits = look_up("dec2", true);
     white = look_up("white", false);
-    const Sprite* hud = assets.sprite("", "gamescr.spr");
-    if (!hud) {
-        missing.push_back("gamescr.spr");
-        return;
-    }
-    for (size_t i = 0; i < hud->quads.size() && i < kMaxHudQuads; ++i) {
-        const SpriteQuad& q = hud->quads[i];
-        const Texture* texture = assets.texture("", q.name);
-        hud_quads.push_back({texture ? *texture : Texture{}, q.x, q.y, q.width, q.height, q.left, q.top, q.right,
-                             q.bottom});
-    }
+    if (!assets.sprite("", "gamescr.spr")) missing.push_back("gamescr.spr");
+    hud_quads = resolve_quads(assets, "gamescr.spr", kHudQuadLimit);
+    credit_hud = CreditHud(assets);
+    song_player = BgaPlayer(*song_bga, assets, missing);
+    view_player = BgaPlayer(*second_bga, assets, missing);
 }
 
 bool Game::marathon() const { return (options.modifiers[1] & kFlagMarathon) != 0 || options.scene != nullptr; }

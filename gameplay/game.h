@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,12 +13,15 @@
 #include "engine/sound_call.h"
 #include "gameplay/battle.h"
 #include "render/draw_list.h"
+#include "render/resolved_quad.h"
+#include "scenery/bga_player.h"
+#include "scenery/scene.h"
 #include "screens/coin_box.h"
+#include "screens/credit_hud.h"
 
 namespace kav {
 
 struct Assets;
-struct Scene;
 struct Dancer;
 
 enum Judgment : int32_t { kNone = 0, kPerfect = 1, kGreat = 2, kGood = 3, kBad = 16, kMiss = 32 };
@@ -113,14 +117,15 @@ public:
         int32_t combo = 0;
     };
 
-    struct ResolvedQuad {
-        Texture texture;
-        float x = 0, y = 0, w = 0, h = 0, sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
-    };
+    using ResolvedQuad = kav::ResolvedQuad;
 
     Game(Chart chart, const Bga& song, const Bga& second, const Assets& assets, GameOptions options);
 
     void step();
+    // Draws one frame of the play, alpha being the elapsed fraction of the next step.
+    void draw(DrawList& list, double alpha);
+    // The game-view animation alone, as the results' game-over fade shows it.
+    void draw_overlay(DrawList& list, float tick, float brightness) const;
     void queue_input(InputEvent event);
     bool take_audio_stop();
     bool finished() const;
@@ -133,8 +138,9 @@ public:
 
     // Public state, read by the session interface, the drawing and the tests.
     Chart chart;
-    Bga song_bga;
-    Bga second_bga;
+    // Shared, so that copies of a game draw from documents that outlive them.
+    std::shared_ptr<const Bga> song_bga;
+    std::shared_ptr<const Bga> second_bga;
     GameOptions options;
     std::vector<Row> rows;
     std::array<Player, 2> players;
@@ -211,15 +217,34 @@ public:
     Texture combo_digits{};
     Texture score_digits{};
     Texture white{};
+    BgaPlayer song_player;
+    BgaPlayer view_player;
+    CreditHud credit_hud;
+    int64_t draw_count = 0;
 
     BattleRecord& battle_record() { return options.battle ? *options.battle : own_battle_; }
     int32_t& scene_frame() { return options.scene_frame ? *options.scene_frame : own_scene_frame_; }
+    const BattleRecord& battle_record() const { return options.battle ? *options.battle : own_battle_; }
     int32_t& life_blink(int player) { return options.life_blink ? options.life_blink[player] : own_life_blink_[player]; }
 
 private:
     void assign_rows();
     void setup_clock();
     void resolve_hud(const Assets& assets);
+    void draw_bga(DrawList& list, double t) const;
+    void draw_receptors(DrawList& list, int p) const;
+    void draw_arrows(DrawList& list, double t) const;
+    void draw_judgment(DrawList& list, int p) const;
+    void draw_score(DrawList& list, int p) const;
+    void draw_life_bar(DrawList& list, int p);
+    void draw_icons(DrawList& list, int p) const;
+    void draw_stage(DrawList& list) const;
+    int stage_quad(int last_stage) const;
+    void draw_battle_bar(DrawList& list);
+    void draw_demo_label(DrawList& list) const;
+    void draw_arrow_tile(DrawList& list, int sheet, int frame, float x, float y, float size, int rotation,
+                         Color color) const;
+    float column_x(int player, int lane) const;
     void update_clock();
     void update_stage_cues();
     void take_input();

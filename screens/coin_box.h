@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kav {
 
@@ -13,6 +14,9 @@ struct CoinBox {
     bool free_play() const { return coins_per_credit == 0; }
     int32_t credits() const { return free_play() ? 0 : coin_count / coins_per_credit; }
     int32_t coin_fraction() const { return free_play() ? 0 : coin_count % coins_per_credit; }
+
+    // "FREE PLAY", or the credits with the coin fraction: "1(1/3)".
+    std::string text() const;
 };
 
 }  // namespace kav

@@ -1,0 +1,54 @@
+// Coins counted into credits: the host inserts, the screens spend.
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/kav.h"
+
+using kav::engine;
+
+extern "C" {
+
+void kav_coin_configure(int coins_per_credit, int event_mode) {
+    engine->coins.coins_per_credit = std::clamp(coins_per_credit, 0, 10);
+    engine->coins.event_mode = event_mode != 0;
+}
+
+void kav_coin_add(int credits) {
+    kav::CoinBox& box = engine->coins;
+    if (!box.free_play()) box.coin_count += credits * box.coins_per_credit;
+}
+
+void kav_coin_insert(void) {
+    kav::CoinBox& box = engine->coins;
+    if (box.free_play()) return;
+    const bool completes_credit = box.coin_count % box.coins_per_credit == box.coins_per_credit - 1;
+    engine->sounds.push(completes_credit ? 21 : 0, 0);
+    box.coin_count += 1;
+}
+
+int kav_coin_can_start(int players) {
+    const kav::CoinBox& box = engine->coins;
+    if (box.free_play()) return 1;
+    return box.coin_count >= box.coins_per_credit * std::max(players, 1) ? 1 : 0;
+}
+
+int kav_coin_consume(void) {
+    kav::CoinBox& box = engine->coins;
+    if (box.free_play() || box.event_mode) return 1;
+    if (box.coin_count < box.coins_per_credit) return 0;
+    box.coin_count -= box.coins_per_credit;
+    return 1;
+}
+
+void kav_coin_reset(void) {
+    engine->coins.coin_count = 0;
+    engine->scene_frame = 0;
+    // A loaded dancer returns to its power-on state here once the dancer is part of the engine.
+}
+
+const char* kav_coin_text(void) {
+    engine->coin_text = engine->coins.text();
+    return engine->coin_text.c_str();
+}
+
+}

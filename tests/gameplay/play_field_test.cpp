@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "../support/play_harness.h"
+#include "gameplay/play_field.h"
+
+namespace {
+
+using kav::DrawList;
+using kav::Game;
+using kav::GameOptions;
+using kav::Vertex;
+using namespace kav::test;
+
+constexpr uint32_t kHud = 50;
+constexpr uint32_t kArrowId[6] = {101, 102, 103, 104, 105, 106};  // arrow01..arrow06 = sheets 2..7
+constexpr uint32_t kDec2 = 60, kDec4 = 61;
+
+// Quad i of the HUD sheet sits at (i, 1000 + i), 10 + i wide and 20 high.
+std::string hud_sprite_text() {
+    std::string text;
+    char line[128];
+    for (int i = 0; i < 115; ++i) {
+        std::snprintf(line, sizeof line, "T hud.ptx %d %d %d 20 0 0 %d 20\n", i, 1000 + i, 10 + i, 10 + i);
+        text += line;
+    }
+    return text;
+}
+
+kav::Assets play_assets() {
+    kav::Assets assets;
+    const char* arrows[6] = {"arrow01", "arrow02", "arrow03", "arrow04", "arrow05", "arrow06"};
+    for (int i = 0; i < 6; ++i) assets.set_texture(arrows[i], kav::Texture{kArrowId[i], 208, 208});
+    assets.set_texture("hud", kav::Texture{kHud, 256, 256});
+    assets.set_texture("dec2", kav::Texture{kDec2, 256, 128});
+    assets.set_texture("dec4", kav::Texture{kDec4, 256, 192});
+    assets.set_texture("white", kav::Texture{70, 1, 1});
+    assets.set_sprite("gamescr", hud_sprite_text());
+    return assets;
+}
+
+Game play_game(const std::string& document, GameOptions options = {}) {
+    std::optional<kav::Chart> chart = kav::parse_chart(document);
+    return Game(std::move(*chart), kav::Bga{}, kav::Bga{}, play_assets(), options);
+}
+
+struct Quad {
+    uint32_t texture;
+    float x0, y0, x1, y1;
+    float alpha;
+};
+
+// The quads of a draw list, each as its bounding box.
+std::vector<Quad> quads_of(const DrawList& list) {
+    std::vector<Quad> out;
+    for (const kav::Batch& batch : list.batches) {
+        for (int64_t i = batch.first; i < batch.first + batch.count; i += 6) {
+            const Vertex* v = &list.vertices[static_cast<size_t>(i)];
+            Quad q{batch.texture, v[0].x, v[0].y, v[0].x, v[0].y, v[0].a};
+            for (int k = 1; k < 6; ++k) {
+                q.x0 = std::min(q.x0, v[k].x), q.x1 = std::max(q.x1, v[k].x);
+                q.y0 = std::min(q.y0, v[k].y), q.y1 = std::max(q.y1, v[k].y);
+            }
+            out.push_back(q);
+        }
+    }
+    return out;
+}
+
+std::vector<Quad> with_texture(const std::vector<Quad>& quads, uint32_t texture) {
+    std::vector<Quad> out;
+    std::copy_if(quads.begin(), quads.end(), std::back_inserter(out), [&](const Quad& q) { return q.texture == texture; });
+    return out;
+}
+
+std::optional<Quad> hud_quad(const std::vector<Quad>& quads, int index) {
+    for (const Quad& q : quads) {
+        if (q.texture == kHud && q.y0 == 1000.0f + index) return q;
+    }
+    return std::nullopt;
+}
+
+void step_to(Game& game, int64_t tick) {
+    while (game.tick < tick) game.step();
+}
+
+TEST(PlayField, ReceptorsRestAtTheirColumnsAtY32) {
+    Game game = play_game(chart_document(150, 4, 0, {{60, "11111", "11111"}}));
+    DrawList list;
+    game.draw(list, 0.0);
+    std::vector<Quad> quads = quads_of(list);
+    std::vector<float> xs;
+    for (uint32_t id : {kArrowId[1], kArrowId[5]}) {  // sheet 3 (corners) and sheet 7 (center)
+        for (const Quad& q : with_texture(quads, id)) {
+            EXPECT_EQ(q.y0, 32.0f);
+            EXPECT_EQ(q.x1 - q.x0, 69.0f);
+            xs.push_back(q.x0);
+        }
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<float>{32, 80, 128, 176, 224, 352, 400, 448, 496, 544}));
+}
+
+TEST(PlayField, APressedReceptorShrinksAndAHitOneGrows) {
+    Game game = play_game(chart_document(150, 4, 0, {{8, "10000", "00000"}}));
+    ASSERT_TRUE(step_until_phase(game, 8, 12));
+    press(game, {0});
+    game.step();
+    step_to(game, (game.tick / 4 + 2) * 4);  // two frame updates: the hit flash is in the copy
+    DrawList list;
+    game.draw(list, 0.0);
+    const Game::LaneFlash& flash = game.previous_flashes[0][0];
+    ASSERT_EQ(flash.state, 2);
+    const float scales[] = {1.06429f, 1.21429f, 1.27857f};
+    const float s = scales[std::min(flash.timer, 2)];
+    bool found = false;
+    for (const Quad& q : with_texture(quads_of(list), kArrowId[1])) {
+        if (q.x1 - q.x0 == std::round(69 * s)) {
+            found = true;
+            EXPECT_EQ(q.x0, std::round(32 + 34 - 34 * s));
+            EXPECT_EQ(q.y0, std::round(66 - 34 * s));
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+std::vector<Quad> arrows_at_column(const DrawList& list, float x) {
+    std::vector<Quad> out;
+    for (const Quad& q : quads_of(list)) {
+        if (q.texture >= kArrowId[0] && q.texture <= kArrowId[2] && q.x0 == x && q.y0 != 32.0f) out.push_back(q);
+    }
+    return out;
+}
+
+TEST(PlayField, AnArrowOnTimeIsDrawnAtY35) {
+    Game game = play_game(chart_document(150, 4, 0, {{8, "00100", "00000"}}));
+    step_to(game, 200);  // row 8 at 150 bpm: 8 + 24 x 8 steps
+    DrawList list;
+    game.draw(list, 0.0);
+    std::vector<Quad> arrows = arrows_at_column(list, 128);
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_FLOAT_EQ(arrows[0].y0, 35.0f);
+    EXPECT_EQ(arrows[0].texture, kArrowId[2]);  // the center lane's sheet 4
+}
+
+TEST(PlayField, ArrowsAppearAboutThirtyRowsEarlyAtTheSlowestSpacing) {
+    Game game = play_game(chart_document(150, 4, 0, {{60, "10000", "00000"}}));
+    step_to(game, 735);  // 30.29 rows before the row: y = 480.6
+    DrawList before;
+    game.draw(before, 0.0);
+    EXPECT_TRUE(arrows_at_column(before, 32).empty());
+    step_to(game, 737);  // 30.38 rows: y = 479.3
+    DrawList after;
+    game.draw(after, 0.1);
+    ASSERT_EQ(arrows_at_column(after, 32).size(), 1u);
+    EXPECT_NEAR(arrows_at_column(after, 32)[0].y0, 479.3f, 0.05f);
+}
+
+TEST(PlayField, TheFadeModifierHidesArrowsNearTheReceptors) {
+    GameOptions options;
+    options.modifiers = {0x100, 1};
+    Game game = play_game(chart_document(150, 4, 0, {{8, "00100", "00000"}, {24, "00100", "00000"}}), options);
+    step_to(game, 200);
+    DrawList list;
+    game.draw(list, 0.0);
+    std::vector<Quad> arrows = arrows_at_column(list, 128);
+    ASSERT_EQ(arrows.size(), 2u);
+    for (const Quad& q : arrows) {
+        if (q.y0 == 35.0f) EXPECT_EQ(q.alpha, 0.0f);             // y 35: fully faded
+        else EXPECT_FLOAT_EQ(q.alpha, std::min(1.0f - (228.0f - q.y0) * 0.01f, 1.0f));
+    }
+}
+
+TEST(PlayField, PerfectAndGreatHitsDisappearAtOnceAGoodOneScrollsOn) {
+    Game game = play_game(chart_document(100, 4, 0, {{8, "00100", "00000"}, {12, "00100", "00000"}}));
+    ASSERT_TRUE(step_until_phase(game, 8, 18));  // perfect at 100 bpm
+    press(game, {2});
+    game.step();
+    ASSERT_TRUE(step_until_phase(game, 12, 33));  // good
+    press(game, {2});
+    game.step();
+    ASSERT_EQ(game.rows[0].judged[0], kav::kPerfect);
+    ASSERT_EQ(game.rows[1].judged[0], kav::kGood);
+    DrawList list;
+    game.draw(list, 0.0);
+    std::vector<Quad> arrows = arrows_at_column(list, 128);
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_LT(arrows[0].y0, 35.0f);
+}
+
+struct LifeCase {
+    float life;
+    float length;
+};
+
+class PlayFieldLife : public testing::TestWithParam<LifeCase> {};
+
+TEST_P(PlayFieldLife, TheFillGrowsSixPixelsAPoint) {
+    Game game = play_game(chart_document(150, 4, 0, {{8, "00100", "00000"}}));
+    game.players[0].life = GetParam().life;
+    DrawList list;
+    game.draw(list, 0.0);  // the first frame shows the fill; the next one hides it
+    std::optional<Quad> fill = hud_quad(quads_of(list), 72);
+    ASSERT_TRUE(fill);
+    EXPECT_FLOAT_EQ(fill->x1 - fill->x0, GetParam().length);
+    EXPECT_FLOAT_EQ(fill->x1, 72.0f + 256.0f);  // player 1's fill is anchored on the right
+    DrawList next;
+    game.draw(next, 0.0);
+    EXPECT_FALSE(hud_quad(quads_of(next), 72));
+    EXPECT_TRUE(hud_quad(quads_of(next), 74));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, PlayFieldLife, testing::Values(
+    LifeCase{0, 8}, LifeCase{-5, 8}, LifeCase{0.9f, 8}, LifeCase{1, 8}, LifeCase{2, 14}, LifeCase{15, 92},
+    LifeCase{42, 254}));
+
+struct StageCase {
+    int stage;
+    int stage_count;
+    int quad;
+};
+
+class PlayFieldStage : public testing::TestWithParam<StageCase> {};
+
+TEST_P(PlayFieldStage, ShowsTheStageOrTheFinalStage) {
+    GameOptions options;
+    options.stage = GetParam().stage;
+    options.stage_count = GetParam().stage_count;
+    Game game = play_game(chart_document(150, 4, 0, {{8, "00100", "00000"}}), options);
+    DrawList list;
+    game.draw(list, 0.0);
+    std::vector<Quad> quads = quads_of(list);
+    for (int q = 17; q <= 22; ++q) EXPECT_EQ(hud_quad(quads, q).has_value(), q == GetParam().quad) << q;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, PlayFieldStage, testing::Values(
+    StageCase{1, 4, 22}, StageCase{2, 4, 21}, StageCase{3, 4, 20}, StageCase{4, 4, 17}, StageCase{5, 4, -1},
+    StageCase{3, 3, 17}));
+
+TEST(PlayField, ScoreDigitsAreZeroPaddedToSeven) {
+    Game game = play_game(chart_document(150, 4, 0, {{8, "00100", "00000"}}));
+    game.players[0].score = 1234;
+    DrawList list;
+    game.draw(list, 0.0);
+    std::vector<Quad> digits = with_texture(quads_of(list), kDec2);
+    std::vector<Quad> score;
+    std::copy_if(digits.begin(), digits.end(), std::back_inserter(score), [](const Quad& q) { return q.y0 == 420; });
+    ASSERT_EQ(score.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(score[i].x0, 24.0f + 25.0f * static_cast<float>(i));
+}
+
+TEST(PlayField, ADemoShowsTheBlinkingLabelAndNoScore) {
+    GameOptions options;
+    options.demo = true;
+    Game game = play_game(chart_document(150, 4, 0, {{8, "00100", "00000"}}), options);
+    DrawList first, second;
+    game.draw(first, 0.0);
+    game.draw(second, 0.0);
+    std::optional<Quad> a = hud_quad(quads_of(first), 14);
+    std::optional<Quad> b = hud_quad(quads_of(second), 14);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->alpha, 1.0f);
+    EXPECT_FLOAT_EQ(b->alpha, 0.3f);
+    EXPECT_FALSE(hud_quad(quads_of(first), 53));
+}
+
+TEST(PlayField, SongAssetsAreRequestedOnceEach) {
+    kav::Assets assets;
+    kav::Bga bga;
+    kav::request_song_assets(bga, assets);
+    kav::request_song_assets(bga, assets);
+    std::vector<std::string> requests;
+    while (auto r = assets.next_request()) requests.push_back(*r);
+    EXPECT_EQ(requests, (std::vector<std::string>{"tex:arrow01", "tex:arrow02", "tex:arrow03", "tex:arrow04",
+                                                  "tex:arrow05", "tex:arrow06", "spr:gamescr", "tex:level",
+                                                  "tex:dec2", "tex:dec4", "tex:white"}));
+}
+
+}  // namespace
