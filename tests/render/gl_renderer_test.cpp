@@ -1,0 +1,382 @@
+#include "render/gl_renderer.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/kav.h"
+#include "render/draw_list.h"
+#include "scenery/scene.h"
+#include "tools/frame-tool/headless_gl.h"
+
+namespace {
+
+using kav::Color;
+using kav::DrawList;
+using kav::GlRenderer;
+using kav::Texture;
+using Rgba = std::array<int, 4>;
+
+constexpr Rgba kBlack = {0, 0, 0, 255};
+constexpr Rgba kWhite = {255, 255, 255, 255};
+constexpr Rgba kRed = {255, 0, 0, 255};
+constexpr Rgba kGreen = {0, 255, 0, 255};
+constexpr Rgba kBlue = {0, 0, 255, 255};
+constexpr Rgba kYellow = {255, 255, 0, 255};
+constexpr float kIdentity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    Rgba at(int x, int y) const {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+::testing::AssertionResult near(const Rgba& got, const Rgba& want, int tolerance) {
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(got[i] - want[i]) > tolerance) {
+            return ::testing::AssertionFailure() << "got (" << got[0] << ", " << got[1] << ", " << got[2] << ", "
+                                                 << got[3] << "), want (" << want[0] << ", " << want[1] << ", "
+                                                 << want[2] << ", " << want[3] << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// One GL context for the whole executable; each test gets a fresh, initialised renderer.
+class GlRendering : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        gl_ = new kav::tools::HeadlessGl();
+        ASSERT_TRUE(gl_->open()) << gl_->error;
+    }
+    static void TearDownTestSuite() {
+        delete gl_;
+        gl_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(gl_->target(640, 480)) << gl_->error;
+        ASSERT_TRUE(renderer_.init());
+    }
+
+    // RGBA pixels, rows top to bottom.
+    Texture texture(int width, int height, const std::vector<Rgba>& texels) {
+        std::vector<uint8_t> bytes;
+        for (const Rgba& t : texels) bytes.insert(bytes.end(), {uint8_t(t[0]), uint8_t(t[1]), uint8_t(t[2]), uint8_t(t[3])});
+        const uint32_t id = renderer_.begin_texture();
+        kav::tools::upload_rgba(width, height, bytes.data());
+        return {id, width, height};
+    }
+    Texture solid(const Rgba& color) { return texture(1, 1, {color}); }
+
+    Frame render(const DrawList& list, int width = 640, int height = 480) {
+        EXPECT_TRUE(gl_->target(width, height)) << gl_->error;
+        renderer_.render(list, width, height);
+        return {width, height, gl_->read_pixels(width, height)};
+    }
+
+    static void quad(DrawList& list, const Texture& t, float x, float y, float w, float h, Color color = {}) {
+        emit_quad(list, t, x, y, w, h, 0, 0, static_cast<float>(t.width), static_cast<float>(t.height), kav::kIdentity,
+                  color, 0);
+    }
+
+    static kav::tools::HeadlessGl* gl_;
+    GlRenderer renderer_;
+};
+
+kav::tools::HeadlessGl* GlRendering::gl_ = nullptr;
+
+struct LetterboxCase {
+    int width, height;
+    bool wide;
+    int left, top, view_width, view_height;
+};
+
+constexpr LetterboxCase kLetterboxCases[] = {
+    {1280, 720, false, 160, 0, 960, 720},
+    {1280, 720, true, 0, 0, 1280, 720},
+    {800, 800, false, 0, 100, 800, 600},
+    {1001, 750, false, 0, 0, 1000, 750},  // one spare column: 1 / 2 truncates to 0
+    {640, 480, false, 0, 0, 640, 480},
+    {640, 480, true, 0, 60, 640, 360},
+};
+
+TEST(Letterbox, ViewSizeAndGameSpaceMapping) {
+    for (const LetterboxCase& c : kLetterboxCases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.wide ? " wide" : ""));
+        GlRenderer renderer;
+        renderer.wide = c.wide;
+        int view_width = 0, view_height = 0;
+        renderer.view_size(c.width, c.height, view_width, view_height);
+        EXPECT_EQ(view_width, c.view_width);
+        EXPECT_EQ(view_height, c.view_height);
+
+        float x = -1, y = -1;
+        renderer.to_screen(static_cast<float>(c.left), static_cast<float>(c.top), c.width, c.height, x, y);
+        EXPECT_FLOAT_EQ(x, 0);
+        EXPECT_FLOAT_EQ(y, 0);
+        renderer.to_screen(static_cast<float>(c.left + c.view_width), static_cast<float>(c.top + c.view_height),
+                           c.width, c.height, x, y);
+        EXPECT_FLOAT_EQ(x, 640);
+        EXPECT_FLOAT_EQ(y, 480);
+    }
+    GlRenderer renderer;
+    float x = 0, y = 0;
+    renderer.to_screen(0, 0, 1280, 720, x, y);  // in the left bar
+    EXPECT_LT(x, 0);
+}
+
+TEST(Letterbox, SceneOpacityIsClamped) {
+    const struct {
+        float given, stored;
+    } cases[] = {{1.7f, 1}, {-0.2f, 0}, {0.35f, 0.35f}};
+    for (const auto& c : cases) {
+        GlRenderer renderer;
+        renderer.set_scene_opacity(c.given);
+        EXPECT_FLOAT_EQ(renderer.scene_opacity, c.stored) << c.given;
+    }
+}
+
+TEST_F(GlRendering, BarsAroundTheViewStayBlack) {
+    const Texture white = solid(kWhite);
+    for (const LetterboxCase& c : kLetterboxCases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.wide ? " wide" : ""));
+        renderer_.wide = c.wide;
+        DrawList list;
+        quad(list, white, 0, 0, 640, 480);
+        const Frame frame = render(list, c.width, c.height);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const bool inside = x >= c.left && x < c.left + c.view_width && y >= c.top && y < c.top + c.view_height;
+                if (frame.at(x, y) != (inside ? kWhite : kBlack)) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(GlRendering, TexturedQuadLandsOnItsPixels) {
+    // 8x8 texels in four flat 4x4 quadrants.
+    std::vector<Rgba> texels;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) texels.push_back(y < 4 ? (x < 4 ? kRed : kGreen) : (x < 4 ? kBlue : kYellow));
+    }
+    DrawList list;
+    quad(list, texture(8, 8, texels), 160, 120, 320, 240);
+    const Frame frame = render(list);
+    const struct {
+        int x, y;
+        Rgba color;
+    } probes[] = {
+        {240, 180, kRed},     {400, 180, kGreen},  {240, 300, kBlue},   {400, 300, kYellow},
+        {160, 120, kRed},     {479, 359, kYellow},  // the quad's corner pixels
+        {159, 200, kBlack},   {480, 200, kBlack},  {300, 119, kBlack},  {300, 360, kBlack},
+    };
+    for (const auto& p : probes) EXPECT_TRUE(near(frame.at(p.x, p.y), p.color, 0)) << p.x << ", " << p.y;
+}
+
+TEST_F(GlRendering, ColourTintsAndBlendsWithSourceAlpha) {
+    const Texture white = solid(kWhite);
+    DrawList list;
+    quad(list, white, 0, 0, 640, 480, {0, 0, 1, 1});       // opaque blue ground
+    quad(list, white, 100, 100, 200, 200, {1, 0, 0, 0.5f});  // half-transparent red over it
+    quad(list, white, 400, 100, 100, 100, {1, 1, 0, 0});     // fully transparent: invisible
+    const Frame frame = render(list);
+    EXPECT_TRUE(near(frame.at(50, 50), kBlue, 0));
+    // Only the colour channels are compared: the blend also mixes the framebuffer's alpha.
+    Rgba mixed = frame.at(200, 200);
+    mixed[3] = 255;
+    EXPECT_TRUE(near(mixed, {128, 0, 128, 255}, 1));
+    EXPECT_TRUE(near(frame.at(450, 150), kBlue, 0));
+}
+
+TEST_F(GlRendering, OneTexelSourceShowsOneFlatColour) {
+    const Texture strip = texture(3, 1, {kRed, kGreen, kBlue});
+    DrawList list;
+    // The middle texel stretched over 200x100 pixels: the half-texel inset keeps the
+    // neighbours out of the filter.
+    emit_quad(list, strip, 100, 100, 200, 100, 1, 0, 2, 1, kav::kIdentity, {}, 0);
+    const Frame frame = render(list);
+    int wrong = 0;
+    for (int y = 100; y < 200; ++y) {
+        for (int x = 100; x < 300; ++x) wrong += frame.at(x, y) != kGreen;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GlRendering, EachBatchDrawsWithItsOwnTexture) {
+    const Texture a = solid(kRed), b = solid(kGreen);
+    DrawList list;
+    quad(list, a, 0, 0, 100, 100);
+    quad(list, a, 100, 0, 100, 100);
+    quad(list, b, 200, 0, 100, 100);
+    quad(list, a, 300, 0, 100, 100);
+    ASSERT_EQ(list.batches.size(), 3u);
+    const Frame frame = render(list);
+    EXPECT_EQ(frame.at(50, 50), kRed);
+    EXPECT_EQ(frame.at(150, 50), kRed);
+    EXPECT_EQ(frame.at(250, 50), kGreen);
+    EXPECT_EQ(frame.at(350, 50), kRed);
+    EXPECT_EQ(frame.at(450, 50), kBlack);
+}
+
+TEST_F(GlRendering, EmptyListClearsToBlack) {
+    DrawList list;
+    quad(list, solid(kWhite), 0, 0, 640, 480);
+    render(list);
+    const Frame frame = render(DrawList{});
+    int lit = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) lit += frame.at(x, y) != kBlack;
+    }
+    EXPECT_EQ(lit, 0);
+}
+
+TEST_F(GlRendering, NothingIsDrawnBeforeInit) {
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GlRenderer uninitialised;
+    DrawList list;
+    quad(list, solid(kWhite), 0, 0, 640, 480);
+    uninitialised.render(list, 640, 480);
+    EXPECT_EQ(Frame({640, 480, gl_->read_pixels(640, 480)}).at(320, 240), kBlue);
+}
+
+// Two triangles, counter-clockwise on screen, covering x0..x1, y0..y1 in clip space at depth z.
+void mesh_quad(DrawList& list, uint32_t texture, float x0, float y0, float x1, float y1, float z) {
+    const int64_t first = static_cast<int64_t>(list.mesh_vertices.size());
+    const kav::MeshVertex corners[6] = {{x0, y0, z, 0, 0}, {x1, y0, z, 1, 0}, {x1, y1, z, 1, 1},
+                                        {x0, y0, z, 0, 0}, {x1, y1, z, 1, 1}, {x0, y1, z, 0, 1}};
+    list.mesh_vertices.insert(list.mesh_vertices.end(), std::begin(corners), std::end(corners));
+    list.mesh_batches.push_back({texture, first, 6});
+}
+
+TEST_F(GlRendering, MeshPassIsDepthTestedCulledAndUnderTheQuads) {
+    const Texture red = solid(kRed), green = solid(kGreen), white = solid(kWhite);
+    DrawList list;
+    std::copy(std::begin(kIdentity4), std::end(kIdentity4), list.mesh_matrix);
+    mesh_quad(list, red.id, -1, -1, 0, 1, -0.5f);  // near, drawn first
+    mesh_quad(list, green.id, -1, -1, 1, 1, 0.5f);  // far, drawn over it
+    // A clockwise triangle over the top right: a back face, culled.
+    const int64_t first = static_cast<int64_t>(list.mesh_vertices.size());
+    for (const kav::MeshVertex v : {kav::MeshVertex{0.5f, 0.5f, -0.9f, 0, 0}, kav::MeshVertex{0.5f, 1, -0.9f, 0, 0},
+                                    kav::MeshVertex{1, 0.5f, -0.9f, 0, 0}}) {
+        list.mesh_vertices.push_back(v);
+    }
+    list.mesh_batches.push_back({red.id, first, 3});
+    quad(list, white, 300, 220, 40, 40);  // a 2D quad over the near mesh's edge
+
+    const Frame frame = render(list);
+    EXPECT_EQ(frame.at(100, 240), kRed);     // near wins where both are
+    EXPECT_EQ(frame.at(500, 300), kGreen);   // far alone
+    EXPECT_EQ(frame.at(512, 96), kGreen);    // the culled triangle left the far quad visible
+    EXPECT_EQ(frame.at(320, 240), kWhite);   // quads draw over the meshes
+
+    renderer_.set_scene_opacity(0.5f);
+    EXPECT_TRUE(near(render(list).at(100, 240), {128, 0, 0, 255}, 1));
+}
+
+// A scene of six models; model k is a flat quad in column k of six across the view, at depth 0,
+// textured with its own colour.
+struct SixModelScene {
+    kav::Scene scene;
+
+    explicit SixModelScene(const std::vector<uint32_t>& textures) {
+        for (int k = 0; k < 6; ++k) {
+            const float x0 = -1 + static_cast<float>(k) / 3, x1 = x0 + 1.0f / 3;
+            kav::ScenePart part;
+            part.texture = textures[static_cast<size_t>(k)];
+            part.vertices = {x0, -1, 0, 0, 0, x1, -1, 0, 1, 0, x1, 1, 0, 1, 1,
+                             x0, -1, 0, 0, 0, x1, 1,  0, 1, 1, x0, 1, 0, 0, 1};
+            scene.models.push_back({{part}});
+        }
+    }
+};
+
+// 0.9 of full colour, dimmed by the fog at the vertex's clip w.
+int fogged(float w) { return static_cast<int>(255 * 0.9f * std::clamp(1 - w / 12.8f, 0.0f, 1.0f) + 0.5f); }
+
+TEST_F(GlRendering, ScenePassDrawsThreeModelsFromTheBaseWithFog) {
+    const Texture white = solid(kWhite);
+    std::vector<uint32_t> textures(6, white.id);
+    textures[1] = 0;  // a part without a texture is skipped
+    const SixModelScene six(textures);
+    DrawList list;
+    list.scene = &six.scene;
+    list.scene_model = 5;
+    std::copy(std::begin(kIdentity4), std::end(kIdentity4), list.scene_matrix);
+
+    const Frame frame = render(list);
+    const int lit = fogged(1);
+    for (int k = 0; k < 6; ++k) {
+        const bool drawn = k == 5 || k == 0;  // models 5, 0, 1; model 1 has no texture
+        const Rgba want = drawn ? Rgba{lit, lit, lit, 255} : kBlack;
+        EXPECT_TRUE(near(frame.at(k * 640 / 6 + 50, 240), want, 1)) << "model " << k;
+    }
+
+    // The same geometry pushed to clip w 6.4 is half-way into the fog.
+    float far[16] = {};
+    for (int i : {0, 5, 10, 15}) far[i] = 6.4f;
+    std::copy(std::begin(far), std::end(far), list.scene_matrix);
+    const int dim = fogged(6.4f);
+    EXPECT_TRUE(near(render(list).at(50, 240), {dim, dim, dim, 255}, 1));
+}
+
+TEST_F(GlRendering, ScenePassKeepsTheNearerSurface) {
+    const Texture red = solid(kRed), green = solid(kGreen);
+    kav::ScenePart near_part, far_part;
+    near_part.texture = red.id;
+    far_part.texture = green.id;
+    near_part.vertices = {-1, -1, -0.5f, 0, 0, 0, -1, -0.5f, 0, 0, 0, 1, -0.5f, 0, 0,
+                          -1, -1, -0.5f, 0, 0, 0, 1,  -0.5f, 0, 0, -1, 1, -0.5f, 0, 0};
+    far_part.vertices = {-1, -1, 0.5f, 0, 0, 1, -1, 0.5f, 0, 0, 1, 1, 0.5f, 0, 0,
+                         -1, -1, 0.5f, 0, 0, 1, 1,  0.5f, 0, 0, -1, 1, 0.5f, 0, 0};
+    kav::Scene scene;
+    scene.models.push_back({{near_part, far_part}});
+    DrawList list;
+    list.scene = &scene;
+    std::copy(std::begin(kIdentity4), std::end(kIdentity4), list.scene_matrix);
+    const Frame frame = render(list);
+    const int lit = fogged(1);
+    EXPECT_TRUE(near(frame.at(100, 240), {lit, 0, 0, 255}, 1));
+    EXPECT_TRUE(near(frame.at(500, 240), {0, lit, 0, 255}, 1));
+    // Drawn again from its cached buffers, the scene looks the same.
+    EXPECT_TRUE(near(render(list).at(100, 240), {lit, 0, 0, 255}, 1));
+}
+
+TEST_F(GlRendering, EngineTexturesComeFromBeginTextureAndAnUpload) {
+    ASSERT_EQ(kav_engine_start(), 1);
+    const uint8_t yellow[4] = {255, 255, 0, 255};
+    kav_begin_texture("tile", 1, 1);  // the key of a request, already normalised
+    kav::tools::upload_rgba(1, 1, yellow);
+    const Texture* tile = kav::engine->assets.texture("", "tile");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_NE(tile->id, 0u);
+
+    DrawList list;
+    quad(list, *tile, 0, 0, 640, 480);
+    ASSERT_TRUE(gl_->target(1280, 720));
+    kav::engine->renderer.render(list, 1280, 720);
+    const Frame frame{1280, 720, gl_->read_pixels(1280, 720)};
+    EXPECT_EQ(frame.at(640, 360), kYellow);
+    EXPECT_EQ(frame.at(100, 360), kBlack);
+
+    kav_set_wide(1);
+    kav::engine->renderer.render(list, 1280, 720);
+    EXPECT_EQ(Frame({1280, 720, gl_->read_pixels(1280, 720)}).at(100, 360), kYellow);
+}
+
+}  // namespace

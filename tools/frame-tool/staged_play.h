@@ -1,0 +1,31 @@
+// Drives the engine through its C ABI the way the desktop host does, with the synthetic
+// library answering its asset requests: stage a chart, begin a play, run it to a moment.
+#pragma once
+
+#include <string>
+
+namespace kav::tools {
+
+struct PlaySetup {
+    std::string chart;
+    std::string song_bga;
+    std::string view_bga;
+    int modifiers1 = 0;
+    int modifiers2 = 3;  // player 2's modifiers with the players who are in: bit 0 player 1, bit 1 player 2
+    bool double_play = false;
+    int stage = 1;
+};
+
+// Takes every queued request and answers it from the synthetic library, uploading pictures
+// into the textures kav_begin_texture makes. Needs the engine started and a GL context current.
+void answer_asset_requests();
+
+// Stages the documents, answers the requests and begins the play at host and music time 0.
+// False when staging or beginning fails.
+bool begin_play(const PlaySetup& setup);
+
+// Host frames every 1/60 s with the music playing from 0, up to a last frame at exactly `ms`,
+// each drawn at the given drawable size.
+void run_play_until(double ms, int width, int height);
+
+}  // namespace kav::tools
