@@ -47,7 +47,8 @@ struct Engine {
     Bga staged_view;
 
     CoinBox coins;
-    std::string coin_text;  // keeps the text kav_coin_text returned alive
+    std::string coin_text;    // keeps the text kav_coin_text returned alive
+    std::string keymap_text;  // keeps the text kav_keymap_normalize returned alive
     std::optional<Game> game;
     std::array<ResultPlayer, 2> result_players{};
     MachineSettings settings;

@@ -73,6 +73,9 @@ KAV_API int kav_coin_consume(void);
 KAV_API void kav_coin_reset(void);
 KAV_API const char* kav_coin_text(void);
 
+/* Key map: a stored or typed map made canonical (an invalid one becomes the default). */
+KAV_API const char* kav_keymap_normalize(const char* text);
+
 #ifdef __cplusplus
 }
 #endif
