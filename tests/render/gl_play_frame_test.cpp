@@ -80,7 +80,7 @@ protected:
         setup.chart = kav::tools::synthetic_chart(40);
         setup.song_bga = kav::tools::synthetic_song_bga();
         EXPECT_TRUE(kav::tools::begin_play(setup)) << kav_missing();
-        kav::tools::run_play_until(ms, width, height);
+        kav::tools::PlayClock().run_until(ms, width, height);
         return {width, height, gl_->read_pixels(width, height)};
     }
 
@@ -159,11 +159,28 @@ TEST(FrameTool, WritesThePlayAsAPng) {
     EXPECT_NE(pixels.substr(pixels.find(' ') + 1), "srgba(0,0,0,1)") << pixels;
 }
 
+TEST(FrameTool, WritesOneFilePerMomentAsThePlayRunsOn) {
+    const std::string dir = std::string(KAV_BINARY_DIR);
+    const std::string early = dir + "/frame_tool_moment-100.png", late = dir + "/frame_tool_moment-1835.png";
+    std::remove(early.c_str());
+    std::remove(late.c_str());
+    ASSERT_EQ(std::system(("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + dir + "/frame-tool --time 100,1835" +
+                           " --size 320x240 --out " + dir + "/frame_tool_moment-%d.png 2>&1").c_str()),
+              0);
+    EXPECT_EQ(run("/usr/bin/identify -format '%w %h' " + early), "320 240");
+    EXPECT_EQ(run("/usr/bin/identify -format '%w %h' " + late), "320 240");
+    // The arrows have moved: the two frames differ in many pixels.
+    const std::string differing = run("/usr/bin/compare -metric AE " + early + " " + late + " null: 2>&1");
+    EXPECT_GT(std::atof(differing.c_str()), 100) << differing;
+}
+
 TEST(FrameTool, RefusesBadArguments) {
     const std::string tool = std::string(KAV_BINARY_DIR) + "/frame-tool";
     EXPECT_NE(std::system((tool + " --size 0x10 --out /dev/null 2>/dev/null").c_str()), 0);
     EXPECT_NE(std::system((tool + " --time 10 2>/dev/null").c_str()), 0);
     EXPECT_NE(std::system((tool + " --chart /nonexistent --out /dev/null 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system((tool + " --time 500,100 --out /dev/null/%d 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system((tool + " --time 100,500 --out /dev/null 2>/dev/null").c_str()), 0);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// frame-tool: renders one frame of a play through the engine's OpenGL renderer without a
-// display and writes it as a PNG.
+// frame-tool: renders frames of a play through the engine's OpenGL renderer without a display
+// and writes them as PNG files.
 //
-//   frame-tool [--time MS] [--size WxH] [--wide] [--double] [--stage N]
+//   frame-tool [--time MS[,MS...]] [--size WxH] [--wide] [--double] [--stage N]
 //              [--modifiers1 N] [--modifiers2 N] [--chart FILE] [--bga FILE] [--view FILE] --out FILE
 //
 // Without --chart and --bga it plays a synthetic two-player chart over a synthetic background;
-// every picture comes from the synthetic library.
+// every picture comes from the synthetic library. With several moments (in rising order) the
+// play runs on from one to the next, and "%d" in the --out name becomes each moment's
+// milliseconds ("frame-%d.png").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/kav.h"
 #include "extract/png.h"
@@ -28,6 +31,19 @@ std::optional<std::string> read_file(const char* path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Milliseconds separated by commas, in rising order.
+bool parse_times(const char* text, std::vector<double>& times) {
+    while (true) {
+        char* end = nullptr;
+        const double ms = std::strtod(text, &end);
+        if (end == text || (!times.empty() && ms < times.back())) return false;
+        times.push_back(ms);
+        if (*end == '\0') return true;
+        if (*end != ',') return false;
+        text = end + 1;
+    }
+}
+
 int fail(const char* message, const std::string& detail = {}) {
     std::fprintf(stderr, "frame-tool: %s%s%s\n", message, detail.empty() ? "" : ": ", detail.c_str());
     return 1;
@@ -36,7 +52,7 @@ int fail(const char* message, const std::string& detail = {}) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double time_ms = 0;
+    std::vector<double> times;
     int width = 1280, height = 720;
     bool wide = false;
     const char* out = nullptr;
@@ -56,7 +72,10 @@ int main(int argc, char** argv) {
         if (arg == "--wide") wide = true;
         else if (arg == "--double") setup.double_play = true;
         else if (!value) return fail("missing value after", arg);
-        else if (arg == "--time") time_ms = std::atof(value), ++i;
+        else if (arg == "--time") {
+            if (!parse_times(value, times)) return fail("bad times", value);
+            ++i;
+        }
         else if (arg == "--size") {
             if (std::sscanf(value, "%dx%d", &width, &height) != 2 || width < 1 || height < 1) return fail("bad size", value);
             ++i;
@@ -70,6 +89,10 @@ int main(int argc, char** argv) {
         else return fail("unknown argument", arg);
     }
     if (!out) return fail("no --out file given");
+    if (times.empty()) times.push_back(0);
+    const std::string pattern = out;
+    const size_t slot = pattern.find("%d");
+    if (times.size() > 1 && slot == std::string::npos) return fail("several moments need \"%d\" in the --out name");
 
     kav::tools::HeadlessGl gl;
     if (!gl.open()) return fail("no OpenGL context", gl.error);
@@ -80,12 +103,16 @@ int main(int argc, char** argv) {
         return fail("the play did not start", kav_missing());
     }
     if (kav_missing()[0]) std::fprintf(stderr, "frame-tool: missing assets: %s\n", kav_missing());
-    kav::tools::run_play_until(time_ms, width, height);
-
-    const std::vector<uint8_t> png = kav::extract::encode_png(width, height, 4, gl.read_pixels(width, height));
-    std::FILE* file = std::fopen(out, "wb");
-    if (!file) return fail("cannot write", out);
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    if (std::fclose(file) != 0 || !written) return fail("cannot write", out);
+    kav::tools::PlayClock clock;
+    for (double ms : times) {
+        clock.run_until(ms, width, height);
+        std::string path = pattern;
+        if (slot != std::string::npos) path.replace(slot, 2, std::to_string(static_cast<long long>(ms)));
+        const std::vector<uint8_t> png = kav::extract::encode_png(width, height, 4, gl.read_pixels(width, height));
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) return fail("cannot write", path);
+        const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+        if (std::fclose(file) != 0 || !written) return fail("cannot write", path);
+    }
     return 0;
 }

@@ -39,9 +39,9 @@ bool begin_play(const PlaySetup& setup) {
                      0, 0) == 1;
 }
 
-void run_play_until(double ms, int width, int height) {
+void PlayClock::run_until(double ms, int width, int height) {
     constexpr double kFrameMs = 1000.0 / 60.0;
-    for (double t = 0; t < ms; t += kFrameMs) kav_frame(width, height, t, t);
+    for (; next_ms < ms; next_ms += kFrameMs) kav_frame(width, height, next_ms, next_ms);
     kav_frame(width, height, ms, ms);
 }
 

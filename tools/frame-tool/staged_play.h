@@ -24,8 +24,13 @@ void answer_asset_requests();
 // False when staging or beginning fails.
 bool begin_play(const PlaySetup& setup);
 
-// Host frames every 1/60 s with the music playing from 0, up to a last frame at exactly `ms`,
-// each drawn at the given drawable size.
-void run_play_until(double ms, int width, int height);
+// The host's side of a running play: a frame every 1/60 s with the music playing from 0.
+struct PlayClock {
+    double next_ms = 0;
+
+    // Regular frames up to `ms`, then one more at exactly `ms`, each drawn at the given
+    // drawable size. Later calls go on from there.
+    void run_until(double ms, int width, int height);
+};
 
 }  // namespace kav::tools
