@@ -42,6 +42,10 @@ uint32_t value_bits(int value, int size) {
     return uint32_t(value < 0 ? value - 1 : value) & ((1u << size) - 1);
 }
 
+// The decoder's IDCT drops its fraction bits without rounding, half a sample step low on
+// average; coding samples half a step high centres them again.
+constexpr double kIdctBias = 0.5;
+
 // Forward DCT of one 8x8 block of level-shifted samples, JPEG normalisation.
 std::array<double, 64> forward_dct(const std::array<double, 64>& block) {
     static const std::array<double, 64> cosines = [] {
@@ -78,7 +82,7 @@ std::vector<uint8_t> encode_plane(const std::vector<double>& samples, int width,
             std::array<double, 64> block{};
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
-                    block[y * 8 + x] = samples[size_t(by * 8 + y) * width + bx * 8 + x] - 128.0;
+                    block[y * 8 + x] = samples[size_t(by * 8 + y) * width + bx * 8 + x] - 128.0 + kIdctBias;
             std::array<double, 64> dct = forward_dct(block);
             std::array<int, 64> q{};
             // At most 1023 keeps every AC value within size 10 and every DC difference within 11.
@@ -136,10 +140,19 @@ std::array<uint8_t, 16> ptx_header(int blocks_wide, int blocks_high, int format,
 }
 
 std::array<std::array<double, 64>, 2> ptx_quant_steps(int quality) {
+    // The decoder folds each step and the IDCT's scale factor into one integer multiplier
+    // (2.14 fixed point scale, 12 bits dropped with rounding); the step it really applies is
+    // that multiplier undone, which drifts from the nominal step at high qualities.
     std::array<std::array<double, 64>, 2> steps{};
     for (int set = 0; set < 2; ++set)
-        for (int i = 0; i < 64; ++i)
-            steps[set][i] = standard_quant_tables()[set][i] * 100.0 / quality;
+        for (int u = 0; u < 8; ++u)
+            for (int v = 0; v < 8; ++v) {
+                auto s = [](int k) { return k == 0 ? 1.0 : std::numbers::sqrt2 * std::cos(k * std::numbers::pi / 16); };
+                const int64_t aan = std::lround(16384 * s(u) * s(v));
+                const int i = u * 8 + v;
+                const int64_t multiplier = (aan * standard_quant_tables()[set][i] * 100 / quality + 2048) >> 12;
+                steps[set][i] = multiplier > 0 ? double(multiplier) * 4096.0 / double(aan) : HUGE_VAL;
+            }
     return steps;
 }
 

@@ -23,8 +23,9 @@ struct PtxStream {
 std::array<uint8_t, 16> ptx_header(int blocks_wide, int blocks_high, int format, int quality,
                                    int version = 256);
 
-// The quantizer step of each coefficient (natural order) that the decoder uses at this
-// quality: the standard table times 100 / quality. [0] luminance, [1] chrominance.
+// The quantizer step of each coefficient (natural order) that the decoder applies at this
+// quality: about the standard table times 100 / quality, exactly what its integer multipliers
+// give. [0] luminance, [1] chrominance.
 std::array<std::array<double, 64>, 2> ptx_quant_steps(int quality);
 
 // Width and height must be multiples of 8 (at most 65535 blocks each), channels 3 or 4,
