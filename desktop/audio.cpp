@@ -1,0 +1,291 @@
+#include "desktop/audio.h"
+
+#include <SDL2/SDL_timer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace kav::desktop {
+
+namespace {
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+struct WaveFormat {
+    int32_t channels = 0;
+    int32_t rate = 0;
+    int32_t bits = 0;
+
+    bool valid() const { return bits == 16 && (channels == 1 || channels == 2) && rate > 0; }
+};
+
+constexpr size_t kRiffHeaderSize = 12;
+constexpr size_t kChunkHeaderSize = 8;
+constexpr size_t kFormatSize = 16;
+
+bool is_riff_wave(const uint8_t* header) {
+    return std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
+}
+
+WaveFormat parse_format(const uint8_t* body) {
+    return {le16(body + 2), int32_t(le32(body + 4)), le16(body + 14)};
+}
+
+// Whole little-endian 16-bit values; an odd last byte is dropped.
+std::vector<int16_t> parse_values(const uint8_t* body, size_t size) {
+    std::vector<int16_t> values(size / 2);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int16_t(le16(body + 2 * i));
+    return values;
+}
+
+// The last valid "fmt " chunk gives the format; the last "data" chunk gives the values.
+struct WaveParts {
+    std::optional<WaveFormat> format;
+    std::vector<int16_t> values;
+
+    void take_format(const uint8_t* body) {
+        WaveFormat parsed = parse_format(body);
+        if (parsed.valid()) format = parsed;
+    }
+
+    std::optional<Audio::Sample> sample() && {
+        if (!format || values.empty()) return std::nullopt;
+        return Audio::Sample{std::move(values), format->channels, format->rate};
+    }
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Holds the device lock for one scope; an Audio without a device has no other thread to exclude.
+class DeviceLock {
+public:
+    explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) {
+        if (device_) SDL_LockAudioDevice(device_);
+    }
+    ~DeviceLock() {
+        if (device_) SDL_UnlockAudioDevice(device_);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID device_;
+};
+
+}  // namespace
+
+std::optional<Audio::Sample> Audio::read_wave_file(const std::filesystem::path& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return std::nullopt;
+    std::FILE* f = file.get();
+    if (std::fseek(f, 0, SEEK_END) != 0) return std::nullopt;
+    const long end = std::ftell(f);
+    if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) return std::nullopt;
+
+    uint8_t header[kRiffHeaderSize];
+    if (std::fread(header, 1, kRiffHeaderSize, f) != kRiffHeaderSize || !is_riff_wave(header)) return std::nullopt;
+
+    WaveParts parts;
+    uint8_t chunk[kChunkHeaderSize];
+    while (std::fread(chunk, 1, kChunkHeaderSize, f) == kChunkHeaderSize) {
+        const uint64_t size = le32(chunk + 4);
+        const uint64_t padded = size + (size & 1);
+        const long here = std::ftell(f);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            // Never trust the declared size for the allocation: a cut file holds less.
+            const uint64_t available = uint64_t(end - here);
+            std::vector<uint8_t> body(size_t(std::min(size, available)));
+            const size_t got = std::fread(body.data(), 1, body.size(), f);
+            parts.values = parse_values(body.data(), got);
+            if (got < size) break;
+        } else if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= kFormatSize) {
+            uint8_t body[kFormatSize];
+            if (std::fread(body, 1, kFormatSize, f) != kFormatSize) break;
+            parts.take_format(body);
+        }
+        if (uint64_t(end - here) < padded) break;
+        if (std::fseek(f, here + long(padded), SEEK_SET) != 0) break;
+    }
+    return std::move(parts).sample();
+}
+
+std::optional<Audio::Sample> Audio::read_wave_data(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 20 || !is_riff_wave(bytes.data())) return std::nullopt;
+    WaveParts parts;
+    uint64_t offset = kRiffHeaderSize;
+    while (offset + kChunkHeaderSize <= bytes.size()) {
+        const uint8_t* chunk = bytes.data() + offset;
+        const uint64_t size = le32(chunk + 4);
+        const uint64_t body_size = std::min<uint64_t>(size, bytes.size() - offset - kChunkHeaderSize);
+        const uint8_t* body = chunk + kChunkHeaderSize;
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            parts.values = parse_values(body, size_t(body_size));
+        } else if (std::memcmp(chunk, "fmt ", 4) == 0 && body_size >= kFormatSize) {
+            parts.take_format(body);
+        }
+        offset += kChunkHeaderSize + size + (size & 1);
+    }
+    return std::move(parts).sample();
+}
+
+double Audio::now_ms() {
+    return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
+}
+
+bool Audio::open() {
+    if (device) return true;
+    SDL_AudioSpec desired{};
+    desired.freq = kOutputRate;
+    desired.format = AUDIO_S16LSB;
+    desired.channels = 2;
+    desired.samples = kBufferFrames;
+    desired.callback = &Audio::fill;
+    desired.userdata = this;
+    SDL_AudioSpec obtained{};
+    device = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, 0);
+    if (device == 0) return false;
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+void Audio::close() {
+    if (device == 0) return;
+    SDL_CloseAudioDevice(device);
+    device = 0;
+}
+
+void Audio::load_sound(int slot, const std::filesystem::path& path) {
+    if (slot < 0) return;
+    if (sounds.size() < size_t(slot) + 1) sounds.resize(size_t(slot) + 1);
+    std::optional<Sample> sample = read_wave_file(path);
+    sounds[size_t(slot)] = sample ? std::make_shared<const Sample>(std::move(*sample)) : nullptr;
+}
+
+void Audio::play_sound(int command) {
+    const uint32_t bits = uint32_t(command);
+    const uint32_t slot = bits & 0xff;
+    const uint32_t voice = (bits >> 8) & 0xff;
+    const bool loop = (bits >> 16) & 1;
+    if (voice >= kVoiceCount) return;
+    Voice next;
+    if (slot != 255) {
+        if (slot >= sounds.size() || !sounds[slot]) return;
+        next = {sounds[slot], 0, loop, true};
+    }
+    {
+        DeviceLock hold(device);
+        std::swap(voices[voice], next);
+    }
+    // `next` now holds the replaced voice; its sample may be freed here, outside the lock.
+}
+
+void Audio::stop_sounds() {
+    // Declared before the lock, so the old voices are destroyed after the unlock.
+    std::array<Voice, kVoiceCount> replaced;
+    DeviceLock hold(device);
+    std::swap(voices, replaced);
+}
+
+bool Audio::play_music(const std::filesystem::path& path, bool loop) {
+    std::optional<Sample> sample = read_wave_file(path);
+    if (!sample) return false;
+    return start_music(std::make_shared<const Sample>(std::move(*sample)), loop);
+}
+
+bool Audio::play_music_data(std::span<const uint8_t> bytes, bool loop) {
+    std::optional<Sample> sample = read_wave_data(bytes);
+    if (!sample) return false;
+    return start_music(std::make_shared<const Sample>(std::move(*sample)), loop);
+}
+
+bool Audio::start_music(std::shared_ptr<const Sample> sample, bool loop) {
+    if (!sample) return false;
+    Voice next{std::move(sample), 0, loop, true};
+    // `next` receives the replaced music and outlives the lock.
+    DeviceLock hold(device);
+    std::swap(music, next);
+    music_clock_ms = 0;
+    callback_time_ms = now_ms();
+    return true;
+}
+
+void Audio::pause_music() {
+    DeviceLock hold(device);
+    music.active = false;
+}
+
+void Audio::stop_music() {
+    Voice replaced;
+    DeviceLock hold(device);
+    std::swap(music, replaced);
+}
+
+double Audio::music_ms() const {
+    DeviceLock hold(device);
+    if (!music.active || !music.sample) return -1;
+    const double since_callback = std::clamp(now_ms() - callback_time_ms, 0.0, kMaxClockLeadMs);
+    return music_clock_ms + since_callback;
+}
+
+void Audio::fill(void* user_data, Uint8* stream, int length) {
+    static_cast<Audio*>(user_data)->mix(reinterpret_cast<int16_t*>(stream), length / 4);
+}
+
+void Audio::mix(int16_t* output, int frames) {
+    if (music.sample) music_clock_ms = music.position * 1000.0 / music.sample->rate;
+    callback_time_ms = now_ms();
+    if (frames <= 0) return;
+    const size_t values = size_t(frames) * 2;
+    if (mix_buffer.size() < values) mix_buffer.resize(values);
+    std::fill_n(mix_buffer.begin(), values, 0);
+    mix_voice(music, mix_buffer.data(), frames);
+    for (Voice& voice : voices) mix_voice(voice, mix_buffer.data(), frames);
+    for (size_t i = 0; i < values; ++i) output[i] = int16_t(std::clamp(mix_buffer[i], -32768, 32767));
+}
+
+void Audio::mix_voice(Voice& voice, int32_t* buffer, int frames) {
+    if (!voice.active || !voice.sample || frames <= 0) return;
+    const Sample& sample = *voice.sample;
+    const size_t n = sample.frames();
+    // A sample with values but no whole frame (one value of a stereo pair) is over before it starts.
+    if (n == 0) {
+        voice.active = false;
+        return;
+    }
+    const double length = double(n);
+    const double step = sample.rate / double(kOutputRate);
+    const size_t stride = size_t(sample.channels);
+    const size_t right_channel = sample.channels >= 2 ? 1 : 0;
+    const int16_t* s = sample.samples.data();
+    double position = voice.position;
+    for (int frame = 0; frame < frames; ++frame) {
+        if (position >= length) {
+            if (!voice.loop) {
+                voice.active = false;
+                break;
+            }
+            position -= length;
+            // A sample shorter than one step would otherwise be read past its end.
+            if (position >= length) position = std::fmod(position, length);
+        }
+        const size_t i = size_t(position);
+        const double f = position - double(i);
+        const size_t next = i + 1 < n ? i + 1 : (voice.loop ? 0 : i);
+        const int32_t left0 = s[i * stride];
+        const int32_t left1 = s[next * stride];
+        const int32_t right0 = s[i * stride + right_channel];
+        const int32_t right1 = s[next * stride + right_channel];
+        buffer[2 * frame] += int32_t(left0 + (left1 - left0) * f);
+        buffer[2 * frame + 1] += int32_t(right0 + (right1 - right0) * f);
+        position += step;
+    }
+    voice.position = position;
+}
+
+}  // namespace kav::desktop
