@@ -27,9 +27,17 @@ void run_game(Engine& e, double now_ms, double music_ms) {
     e.game->draw(e.draw_list, e.clock.alpha);
 }
 
+template <typename Screen>
+void run_screen(Engine& e, Screen& screen, double now_ms) {
+    const int64_t n = e.clock.advance(now_ms, kCatchUpSteps);
+    for (int64_t i = 0; i < n; ++i) screen.step();
+    screen.draw(e.draw_list);
+}
+
 // Runs the one active screen for this frame and lets it draw.
 void run_active_screen(Engine& e, double now_ms, double music_ms) {
     if (e.game) run_game(e, now_ms, music_ms);
+    else if (e.attract) run_screen(e, *e.attract, now_ms);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,11 @@
 #include "gameplay/game.h"
 #include "render/assets.h"
 #include "render/gl_renderer.h"
+#include "documents/stage_config.h"
+#include "screens/attract_loop.h"
 #include "screens/coin_box.h"
 #include "screens/result_player.h"
+#include "screens/select_session.h"
 
 namespace kav {
 
@@ -45,6 +49,14 @@ struct Engine {
     std::optional<Chart> staged_chart;
     std::optional<Bga> staged_song;
     Bga staged_view;
+
+    // The attract loop's two animations, the stage configuration and the selection backgrounds.
+    std::shared_ptr<const Bga> attract_logo;
+    std::shared_ptr<const Bga> attract_start;
+    std::optional<StageConfig> stage_config;
+    std::array<std::shared_ptr<const Bga>, 4> select_backgrounds;  // mode, mode variant, song, help
+    SelectSession session;
+    std::optional<AttractLoop> attract;
 
     CoinBox coins;
     std::string coin_text;    // keeps the text kav_coin_text returned alive

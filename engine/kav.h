@@ -64,6 +64,23 @@ KAV_API void kav_provide_sprite(const char* key, const char* bytes, int length);
 KAV_API void kav_missing_texture(const char* key);
 KAV_API void kav_missing_sprite(const char* key);
 
+/* Screen flow: the attract loop, a new credit, the help screen. */
+KAV_API int kav_attract_prepare(const char* logo, int logo_length, const char* start, int start_length);
+KAV_API void kav_attract_begin(double now_ms);
+KAV_API int kav_attract_event(void);
+KAV_API int kav_attract_demo_index(void);
+KAV_API int kav_attract_players(void);
+KAV_API void kav_attract_demo_done(double now_ms);
+KAV_API int kav_flow_prepare(const char* stage_cfg, int stage_cfg_length, const char* mode_screen,
+                             int mode_screen_length, const char* mode_variant, int mode_variant_length,
+                             const char* song_screen, int song_screen_length, const char* help, int help_length);
+KAV_API void kav_flow_new_credit(int players);
+KAV_API int kav_flow_stage(void);
+KAV_API int kav_flow_game_over(void);
+KAV_API void kav_flow_to_attract(double now_ms);
+KAV_API void kav_help_begin(double now_ms);
+KAV_API int kav_help_finished(void);
+
 /* Coins and credits. */
 KAV_API void kav_coin_configure(int coins_per_credit, int event_mode);
 KAV_API void kav_coin_add(int credits);

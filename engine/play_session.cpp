@@ -81,12 +81,16 @@ const char* kav_missing(void) { return engine->missing.c_str(); }
 
 void kav_stop(void) {
     engine->game.reset();
-    // The results, service menu, attract, select and help slots are emptied here once they exist.
+    engine->attract.reset();
+    // The results, service menu, select and help slots are emptied here once they exist.
 }
 
 void kav_input(int lane, int pressed, double now_ms) {
     if (!engine) return;
     kav::Engine& e = *engine;
+    const bool center = lane == 2 || lane == 7;
+    const int player = lane > 4 ? 1 : 0;
+    if (center && pressed && e.attract && !e.game) e.attract->press_center(player);
     if (e.game) {
         const auto step = static_cast<int64_t>(std::floor((now_ms - e.clock.origin_ms) * kav::kStepsPerSecond / 1000.0));
         e.game->queue_input({step, lane, pressed != 0});
@@ -96,6 +100,9 @@ void kav_input(int lane, int pressed, double now_ms) {
 int kav_next_sound(void) {
     kav::Engine& e = *engine;
     if (auto call = e.sounds.next()) return kav::pack(*call);
+    if (e.attract) {
+        if (auto call = e.attract->sounds.next()) return kav::pack(*call);
+    }
     if (e.game) {
         if (auto call = e.game->sounds.next()) return kav::pack(*call);
     }

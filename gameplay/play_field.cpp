@@ -59,19 +59,6 @@ const ResolvedQuad* hud_sprite(const std::vector<ResolvedQuad>& quads, int index
     return q.usable() ? &q : nullptr;
 }
 
-// Two triangles of the 1x1 "white" texture, one colour at each end of a horizontal band.
-void emit_band(DrawList& list, const Texture& white, float x0, float x1, float y0, float y1, Color c0, Color c1) {
-    if (list.batches.empty() || list.batches.back().texture != white.id) {
-        list.batches.push_back({white.id, static_cast<int64_t>(list.vertices.size()), 0});
-    }
-    const Vertex tl{x0, y0, 0.5f, 0.5f, c0.r, c0.g, c0.b, c0.a};
-    const Vertex tr{x1, y0, 0.5f, 0.5f, c1.r, c1.g, c1.b, c1.a};
-    const Vertex br{x1, y1, 0.5f, 0.5f, c1.r, c1.g, c1.b, c1.a};
-    const Vertex bl{x0, y1, 0.5f, 0.5f, c0.r, c0.g, c0.b, c0.a};
-    for (const Vertex& v : {tl, tr, br, tl, br, bl}) list.vertices.push_back(v);
-    list.batches.back().count += 6;
-}
-
 }  // namespace
 
 void request_song_assets(const Bga& bga, Assets& assets) {
@@ -335,9 +322,9 @@ void Game::draw_battle_bar(DrawList& list) {
         const auto b = static_cast<float>(battle_bar_shown);
         const auto f = static_cast<float>(beat_flash * 84 / 24);
         const Color red{1, 0, 0, 0.6f}, bright{1, 1, 1, 1}, dim{1, 1, 1, 0.3f};
-        emit_band(list, white, 320, b - 180, 20, 24, red, red);
-        emit_band(list, white, b - 200, b - 200 - f, 20, 24, bright, dim);
-        emit_band(list, white, b - 160, b - 160 + f, 20, 24, bright, dim);
+        emit_gradient(list, white, 320, 20, b - 180, 24, red, red);
+        emit_gradient(list, white, b - 200, 20, b - 200 - f, 24, bright, dim);
+        emit_gradient(list, white, b - 160, 20, b - 160 + f, 24, bright, dim);
     }
     draw_icons(list, 0);
     draw_icons(list, 1);

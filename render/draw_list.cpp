@@ -80,4 +80,17 @@ void emit_quad(DrawList& list, const Texture& texture, float x, float y, float w
     list.batches.back().count += 6;
 }
 
+void emit_gradient(DrawList& list, const Texture& white, float x0, float y0, float x1, float y1, Color left,
+                   Color right) {
+    if (list.batches.empty() || list.batches.back().texture != white.id) {
+        list.batches.push_back({white.id, static_cast<int64_t>(list.vertices.size()), 0});
+    }
+    const Vertex tl{x0, y0, 0.5f, 0.5f, left.r, left.g, left.b, left.a};
+    const Vertex tr{x1, y0, 0.5f, 0.5f, right.r, right.g, right.b, right.a};
+    const Vertex br{x1, y1, 0.5f, 0.5f, right.r, right.g, right.b, right.a};
+    const Vertex bl{x0, y1, 0.5f, 0.5f, left.r, left.g, left.b, left.a};
+    for (const Vertex& v : {tl, tr, br, tl, br, bl}) list.vertices.push_back(v);
+    list.batches.back().count += 6;
+}
+
 }  // namespace kav

@@ -1,0 +1,27 @@
+// The record of one credit that outlives its screens.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kav {
+
+struct SelectSession {
+    int32_t players = 0;     // bit 0 player 1 is in, bit 1 player 2
+    int32_t stage = 0;       // 1-based stage of the credit, raised as each selection begins
+    int32_t mode = 0;        // 0..7
+    int32_t prev_slot = 9;   // slot chosen at the previous stage; 9 at a new credit
+    int32_t last_grade = 0;  // 1 "S" .. 6 "F"; 0 none
+    bool bonus = false;
+    int32_t group = 0;       // catalogue group of the last song chosen by browsing
+    std::array<int32_t, 2> modifiers{0, 0};
+
+    // A new credit of the given players.
+    static SelectSession new_credit(int32_t players) {
+        SelectSession session;
+        session.players = players;
+        return session;
+    }
+};
+
+}  // namespace kav
