@@ -50,4 +50,26 @@ void kav_missing_texture(const char* key) { engine->assets.mark_texture_missing(
 
 void kav_missing_sprite(const char* key) { engine->assets.mark_sprite_missing(key ? key : ""); }
 
+void kav_dancer_file(const char* name, const char* bytes, int length) {
+    kav::Engine::DancerFiles& files = engine->dancer_files;
+    const std::string_view file = name ? name : "";
+    std::string data(text_of(bytes, length));
+    if (file == "rage.3dm") files.model = std::move(data);
+    else if (file == "rage.con") files.links = std::move(data);
+    else if (file == "nonstop.cam") files.camera = std::move(data);
+    else if (file == "kav.mtl") files.materials = std::move(data);
+    else files.motions[std::string(file)] = std::move(data);
+}
+
+// The dancer is not built from its files yet: the files are released and no dancer is loaded.
+int kav_dancer_load(void) {
+    engine->dancer_files = {};
+    return 0;
+}
+
+void kav_dancer_song(const char* chart_name) { engine->dancer_song = chart_name ? chart_name : ""; }
+
+// Flight scenes are not read yet; the host never sends one.
+int kav_load_flight(const char*, int) { return 0; }
+
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ struct Engine {
     DrawList draw_list;
     Assets assets;
     std::string last_request;  // keeps the text kav_next_asset returned alive
+
+    // The dancer's raw files as the host sends them: four named slots, the motions by name.
+    struct DancerFiles {
+        std::string model, links, camera, materials;  // rage.3dm, rage.con, nonstop.cam, kav.mtl
+        std::map<std::string, std::string> motions;
+    } dancer_files;
+    std::string dancer_song;
 
     // What kav_prepare staged for the next play.
     std::optional<Chart> staged_chart;

@@ -63,6 +63,10 @@ KAV_API void kav_begin_texture(const char* key, int width, int height);
 KAV_API void kav_provide_sprite(const char* key, const char* bytes, int length);
 KAV_API void kav_missing_texture(const char* key);
 KAV_API void kav_missing_sprite(const char* key);
+KAV_API void kav_dancer_file(const char* name, const char* bytes, int length);
+KAV_API int kav_dancer_load(void);
+KAV_API void kav_dancer_song(const char* chart_name);
+KAV_API int kav_load_flight(const char* scene, int length);
 
 /* Screen flow: the attract loop, a new credit, the help screen. */
 KAV_API int kav_attract_prepare(const char* logo, int logo_length, const char* start, int start_length);
