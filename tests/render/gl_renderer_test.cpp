@@ -203,6 +203,15 @@ TEST_F(GlRendering, ColourTintsAndBlendsWithSourceAlpha) {
     EXPECT_TRUE(near(frame.at(450, 150), kBlue, 0));
 }
 
+TEST_F(GlRendering, VertexColoursRunAcrossAGradient) {
+    DrawList list;
+    kav::emit_gradient(list, solid(kWhite), 0, 0, 640, 480, {1, 0, 0, 1}, {0, 0, 1, 1});
+    const Frame frame = render(list);
+    EXPECT_TRUE(near(frame.at(0, 240), kRed, 1));
+    EXPECT_TRUE(near(frame.at(320, 240), {128, 0, 128, 255}, 1));
+    EXPECT_TRUE(near(frame.at(639, 240), kBlue, 1));
+}
+
 TEST_F(GlRendering, OneTexelSourceShowsOneFlatColour) {
     const Texture strip = texture(3, 1, {kRed, kGreen, kBlue});
     DrawList list;
