@@ -94,6 +94,7 @@ std::vector<uint8_t> encode_png(int width, int height, int channels,
     const size_t row_bytes = size_t(width) * size_t(channels);
     const size_t raw_size = size_t(height) * (1 + row_bytes);
     const size_t blocks = std::max<size_t>(1, (raw_size + kMaxStoredBlock - 1) / kMaxStoredBlock);
+    const size_t zlib_size = 2 + blocks * 5 + raw_size + 4;
 
     std::vector<uint8_t> out(kSignature.begin(), kSignature.end());
     std::vector<uint8_t> header;
@@ -102,37 +103,53 @@ std::vector<uint8_t> encode_png(int width, int height, int channels,
     header.insert(header.end(), {8, uint8_t(channels == 4 ? 6 : 2), 0, 0, 0});
     put_chunk(out, "IHDR", header);
 
-    // The filtered rows, each with its filter byte 0.
-    std::vector<uint8_t> raw(raw_size);
+    // The IDAT chunk is written in place, not through put_chunk, so that the picture is
+    // copied once: each row with its filter byte 0 goes straight into the stored blocks.
+    put_be32(out, uint32_t(zlib_size));
+    const size_t type_start = out.size();
+    out.resize(type_start + 4 + zlib_size);
+    uint8_t* p = out.data() + type_start;
+    std::memcpy(p, "IDAT", 4);
+    p += 4;
+    *p++ = 0x78;
+    *p++ = 0x01;
+    uint32_t adler = 1;
+    size_t block_left = 0;
+    size_t raw_left = raw_size;
+    auto append_raw = [&](const uint8_t* data, size_t length) {
+        adler = adler32_update(adler, data, length);
+        while (length > 0) {
+            if (block_left == 0) {
+                block_left = std::min(kMaxStoredBlock, raw_left);
+                raw_left -= block_left;
+                const uint16_t len = uint16_t(block_left);
+                const uint16_t nlen = uint16_t(~len);
+                *p++ = raw_left == 0 ? 1 : 0;
+                *p++ = uint8_t(len);
+                *p++ = uint8_t(len >> 8);
+                *p++ = uint8_t(nlen);
+                *p++ = uint8_t(nlen >> 8);
+            }
+            const size_t piece = std::min(length, block_left);
+            std::memcpy(p, data, piece);
+            p += piece;
+            data += piece;
+            length -= piece;
+            block_left -= piece;
+        }
+    };
+    if (raw_size == 0) {
+        const uint8_t empty_final_block[5] = {1, 0, 0, 0xFF, 0xFF};
+        std::memcpy(p, empty_final_block, 5);
+        p += 5;
+    }
+    const uint8_t filter_none = 0;
     for (size_t y = 0; y < size_t(height); ++y) {
-        uint8_t* row = raw.data() + y * (1 + row_bytes);
-        row[0] = 0;
-        std::memcpy(row + 1, pixels.data() + y * row_bytes, row_bytes);
+        append_raw(&filter_none, 1);
+        append_raw(pixels.data() + y * row_bytes, row_bytes);
     }
-
-    std::vector<uint8_t> zlib(2 + blocks * 5 + raw_size + 4);
-    uint8_t* z = zlib.data();
-    *z++ = 0x78;
-    *z++ = 0x01;
-    for (size_t start = 0, block = 0; block < blocks; ++block) {
-        size_t length = std::min(kMaxStoredBlock, raw_size - start);
-        uint16_t len = uint16_t(length);
-        uint16_t nlen = uint16_t(~len);
-        *z++ = block + 1 == blocks ? 1 : 0;
-        *z++ = uint8_t(len);
-        *z++ = uint8_t(len >> 8);
-        *z++ = uint8_t(nlen);
-        *z++ = uint8_t(nlen >> 8);
-        if (length) std::memcpy(z, raw.data() + start, length);
-        z += length;
-        start += length;
-    }
-    uint32_t adler = adler32_update(1, raw.data(), raw_size);
-    *z++ = uint8_t(adler >> 24);
-    *z++ = uint8_t(adler >> 16);
-    *z++ = uint8_t(adler >> 8);
-    *z++ = uint8_t(adler);
-    put_chunk(out, "IDAT", zlib);
+    for (int shift = 24; shift >= 0; shift -= 8) *p++ = uint8_t(adler >> shift);
+    put_be32(out, crc_update(0, out.data() + type_start, out.size() - type_start));
     put_chunk(out, "IEND", {});
     return out;
 }

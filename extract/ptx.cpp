@@ -214,22 +214,26 @@ bool decode_plane(BitReader& reader, size_t length, int set, const int32_t* mult
     const HuffmanLookup& ac_lookup = t.ac[set];
     const size_t stride = size_t(blocks_wide) * 8;
     u32 dc = 0;
-    alignas(32) int32_t block[64];
+    // The block stays zero between blocks: only the positions a block stored are cleared.
+    alignas(32) int32_t block[64] = {};
+    uint8_t stored[64];
     for (int by = 0; by < blocks_high; ++by) {
         for (int bx = 0; bx < blocks_wide; ++bx) {
             int symbol;
             int32_t value;
             if (!reader.decode(dc_lookup, true, symbol, value)) return false;
             dc += u32(value);
-            std::memset(block, 0, sizeof block);
             block[0] = int32_t(dc);
+            int stored_count = 0;
             bool has_ac = false;
             for (int k = 1; k < 64;) {
                 if (!reader.decode(ac_lookup, false, symbol, value)) return false;
                 if (symbol == 0) break;
                 k += symbol >> 4;
                 if (k > 63) return false;
-                block[kZigzag[k]] = value;
+                const uint8_t position = kZigzag[k];
+                block[position] = value;
+                stored[stored_count++] = position;
                 has_ac |= value != 0;
                 ++k;
             }
@@ -241,10 +245,26 @@ bool decode_plane(BitReader& reader, size_t length, int set, const int32_t* mult
                 uint8_t v = t.range_limit[((u32(block[0]) * u32(multipliers[0])) >> 5) & 1023];
                 for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
             }
+            for (int i = 0; i < stored_count; ++i) block[stored[i]] = 0;
         }
     }
     reader.bit = (reader.bit + 7) & ~size_t(7);
     return true;
+}
+
+// YCbCr to RGB with the JFIF integer tables; alpha, when present, is copied.
+template <int kChannels>
+void convert_colours(const Tables& t, const uint8_t* y_plane, const uint8_t* cb_plane,
+                     const uint8_t* cr_plane, const uint8_t* alpha_plane, size_t count, uint8_t* out) {
+    for (size_t i = 0; i < count; ++i, out += kChannels) {
+        const int y = y_plane[i];
+        const int cb = cb_plane[i];
+        const int cr = cr_plane[i];
+        out[0] = uint8_t(std::clamp(y + t.cr_r[cr], 0, 255));
+        out[1] = uint8_t(std::clamp(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16), 0, 255));
+        out[2] = uint8_t(std::clamp(y + t.cb_b[cb], 0, 255));
+        if constexpr (kChannels == 4) out[3] = alpha_plane[i];
+    }
 }
 
 }  // namespace
@@ -297,19 +317,10 @@ std::optional<Image> decode_ptx(const uint8_t* bytes, size_t length) {
     const uint8_t* y_plane = samples.data();
     const uint8_t* cb_plane = y_plane + plane_size;
     const uint8_t* cr_plane = cb_plane + plane_size;
-    const uint8_t* alpha_plane = cr_plane + plane_size;
-    uint8_t* out = image.pixels.data();
-    auto clamp = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
-    for (size_t i = 0; i < plane_size; ++i) {
-        int y = y_plane[i];
-        int cb = cb_plane[i];
-        int cr = cr_plane[i];
-        out[0] = clamp(y + t.cr_r[cr]);
-        out[1] = clamp(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16));
-        out[2] = clamp(y + t.cb_b[cb]);
-        if (planes == 4) out[3] = alpha_plane[i];
-        out += planes;
-    }
+    if (planes == 4)
+        convert_colours<4>(t, y_plane, cb_plane, cr_plane, cr_plane + plane_size, plane_size, image.pixels.data());
+    else
+        convert_colours<3>(t, y_plane, cb_plane, cr_plane, nullptr, plane_size, image.pixels.data());
     return image;
 }
 
