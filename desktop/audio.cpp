@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kav::desktop {
 
 namespace {
@@ -237,6 +241,121 @@ void Audio::fill(void* user_data, Uint8* stream, int length) {
     static_cast<Audio*>(user_data)->mix(reinterpret_cast<int16_t*>(stream), length / 4);
 }
 
+namespace {
+
+// Every accumulated value to 16 bits, saturated rather than wrapped.
+void write_saturated(const int32_t* values, int16_t* output, size_t count) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // The signed pack saturates to -32768..32767 on its own.
+    for (; i + 8 <= count; i += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(output + i), _mm_packs_epi32(low, high));
+    }
+#endif
+    for (; i < count; ++i) output[i] = int16_t(std::clamp(values[i], -32768, 32767));
+}
+
+// Adds one interpolated frame between a sample frame and the frame right after it. The SSE2 form
+// converts both channels, or both neighbours of a mono frame, in one instruction and computes the
+// same doubles as the plain form.
+#if defined(__SSE2__)
+using Fraction = __m128d;  // the same fraction in both halves
+Fraction fraction(double f) { return _mm_set1_pd(f); }
+#else
+using Fraction = double;
+Fraction fraction(double f) { return f; }
+#endif
+
+template <int Channels>
+void add_neighbours(const int16_t* here, Fraction f, int32_t* out) {
+#if defined(__SSE2__)
+    const auto widen = [](int32_t two_values) {
+        const __m128i packed = _mm_cvtsi32_si128(two_values);
+        return _mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16));
+    };
+    int32_t pairs[Channels];
+    std::memcpy(pairs, here, sizeof pairs);
+    __m128d from, to;
+    if constexpr (Channels == 2) {
+        from = widen(pairs[0]);
+        to = widen(pairs[1]);
+    } else {
+        const __m128d both = widen(pairs[0]);
+        from = _mm_unpacklo_pd(both, both);
+        to = _mm_unpackhi_pd(both, both);
+    }
+    const __m128d value = _mm_add_pd(from, _mm_mul_pd(_mm_sub_pd(to, from), f));
+    const __m128i sum = _mm_add_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), _mm_cvttpd_epi32(value));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), sum);
+#else
+    constexpr int kRight = Channels == 2 ? 1 : 0;
+    const int16_t* there = here + Channels;
+    out[0] += int32_t(here[0] + (there[0] - here[0]) * f);
+    out[1] += int32_t(here[kRight] + (there[kRight] - here[kRight]) * f);
+#endif
+}
+
+// The per-frame loop of mix_voice, compiled once per channel layout. Returns false when a sample
+// played once has ended.
+template <int Channels>
+bool mix_frames(const int16_t* s, int64_t n, double step, bool loop, double& voice_position, int32_t* buffer, int frames) {
+    constexpr int kRight = Channels == 2 ? 1 : 0;  // a mono sample feeds both sides
+    const double length = double(n);
+    const double last = double(n - 1);
+    double position = voice_position;
+    int frame = 0;
+    while (frame < frames) {
+        // Frames that interpolate between two neighbours inside the sample: no end to look after.
+#if defined(__SSE2__)
+        // Two frames at a time share the conversions of their positions, which must fit 32 bits.
+        for (; frame + 2 <= frames && n < INT32_MAX; frame += 2) {
+            const double second = position + step;
+            if (!(second < last)) break;
+            const __m128d positions = _mm_set_pd(second, position);
+            const __m128i whole = _mm_cvttpd_epi32(positions);
+            const __m128d fractions = _mm_sub_pd(positions, _mm_cvtepi32_pd(whole));
+            const int64_t i0 = _mm_cvtsi128_si32(whole);
+            const int64_t i1 = _mm_cvtsi128_si32(_mm_srli_si128(whole, 4));
+            add_neighbours<Channels>(s + i0 * Channels, _mm_unpacklo_pd(fractions, fractions), buffer + 2 * frame);
+            add_neighbours<Channels>(s + i1 * Channels, _mm_unpackhi_pd(fractions, fractions), buffer + 2 * frame + 2);
+            position = second + step;
+        }
+#endif
+        for (; frame < frames && position < last; ++frame) {
+            const int64_t i = int64_t(position);
+            const double f = position - double(i);
+            add_neighbours<Channels>(s + i * Channels, fraction(f), buffer + 2 * frame);
+            position += step;
+        }
+        if (frame == frames) break;
+        if (position >= length) {
+            if (!loop) {
+                voice_position = position;
+                return false;
+            }
+            position -= length;
+            // A sample shorter than one step would otherwise be read past its end.
+            if (position >= length) position = std::fmod(position, length);
+            continue;
+        }
+        // Between the last frame and the end: towards frame 0 when looping, else holding.
+        const int64_t i = int64_t(position);
+        const double f = position - double(i);
+        const int16_t* here = s + i * Channels;
+        const int16_t* there = loop ? s : here;
+        buffer[2 * frame] += int32_t(here[0] + (there[0] - here[0]) * f);
+        buffer[2 * frame + 1] += int32_t(here[kRight] + (there[kRight] - here[kRight]) * f);
+        position += step;
+        ++frame;
+    }
+    voice_position = position;
+    return true;
+}
+
+}  // namespace
+
 void Audio::mix(int16_t* output, int frames) {
     if (music.sample) music_clock_ms = music.position * 1000.0 / music.sample->rate;
     callback_time_ms = now_ms();
@@ -246,46 +365,24 @@ void Audio::mix(int16_t* output, int frames) {
     std::fill_n(mix_buffer.begin(), values, 0);
     mix_voice(music, mix_buffer.data(), frames);
     for (Voice& voice : voices) mix_voice(voice, mix_buffer.data(), frames);
-    for (size_t i = 0; i < values; ++i) output[i] = int16_t(std::clamp(mix_buffer[i], -32768, 32767));
+    write_saturated(mix_buffer.data(), output, values);
 }
 
 void Audio::mix_voice(Voice& voice, int32_t* buffer, int frames) {
     if (!voice.active || !voice.sample || frames <= 0) return;
     const Sample& sample = *voice.sample;
-    const size_t n = sample.frames();
+    const int64_t n = int64_t(sample.frames());
     // A sample with values but no whole frame (one value of a stereo pair) is over before it starts.
     if (n == 0) {
         voice.active = false;
         return;
     }
-    const double length = double(n);
     const double step = sample.rate / double(kOutputRate);
-    const size_t stride = size_t(sample.channels);
-    const size_t right_channel = sample.channels >= 2 ? 1 : 0;
     const int16_t* s = sample.samples.data();
-    double position = voice.position;
-    for (int frame = 0; frame < frames; ++frame) {
-        if (position >= length) {
-            if (!voice.loop) {
-                voice.active = false;
-                break;
-            }
-            position -= length;
-            // A sample shorter than one step would otherwise be read past its end.
-            if (position >= length) position = std::fmod(position, length);
-        }
-        const size_t i = size_t(position);
-        const double f = position - double(i);
-        const size_t next = i + 1 < n ? i + 1 : (voice.loop ? 0 : i);
-        const int32_t left0 = s[i * stride];
-        const int32_t left1 = s[next * stride];
-        const int32_t right0 = s[i * stride + right_channel];
-        const int32_t right1 = s[next * stride + right_channel];
-        buffer[2 * frame] += int32_t(left0 + (left1 - left0) * f);
-        buffer[2 * frame + 1] += int32_t(right0 + (right1 - right0) * f);
-        position += step;
-    }
-    voice.position = position;
+    bool playing = false;
+    if (sample.channels == 1) playing = mix_frames<1>(s, n, step, voice.loop, voice.position, buffer, frames);
+    if (sample.channels == 2) playing = mix_frames<2>(s, n, step, voice.loop, voice.position, buffer, frames);
+    if (!playing) voice.active = false;
 }
 
 }  // namespace kav::desktop
