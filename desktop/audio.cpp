@@ -257,51 +257,51 @@ void write_saturated(const int32_t* values, int16_t* output, size_t count) {
     for (; i < count; ++i) output[i] = int16_t(std::clamp(values[i], -32768, 32767));
 }
 
-// Adds one interpolated frame between a sample frame and the frame right after it. The SSE2 form
-// converts both channels, or both neighbours of a mono frame, in one instruction and computes the
-// same doubles as the plain form.
-#if defined(__SSE2__)
-using Fraction = __m128d;  // the same fraction in both halves
-Fraction fraction(double f) { return _mm_set1_pd(f); }
-#else
-using Fraction = double;
-Fraction fraction(double f) { return f; }
-#endif
-
+// One interpolated frame, the value of each channel truncated toward zero, added to `out`.
 template <int Channels>
-void add_neighbours(const int16_t* here, Fraction f, int32_t* out) {
-#if defined(__SSE2__)
-    const auto widen = [](int32_t two_values) {
-        const __m128i packed = _mm_cvtsi32_si128(two_values);
-        return _mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16));
-    };
-    int32_t pairs[Channels];
-    std::memcpy(pairs, here, sizeof pairs);
-    __m128d from, to;
-    if constexpr (Channels == 2) {
-        from = widen(pairs[0]);
-        to = widen(pairs[1]);
-    } else {
-        const __m128d both = widen(pairs[0]);
-        from = _mm_unpacklo_pd(both, both);
-        to = _mm_unpackhi_pd(both, both);
-    }
-    const __m128d value = _mm_add_pd(from, _mm_mul_pd(_mm_sub_pd(to, from), f));
-    const __m128i sum = _mm_add_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), _mm_cvttpd_epi32(value));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), sum);
-#else
-    constexpr int kRight = Channels == 2 ? 1 : 0;
-    const int16_t* there = here + Channels;
+void add_frame(const int16_t* here, const int16_t* there, double f, int32_t* out) {
+    constexpr int kRight = Channels == 2 ? 1 : 0;  // a mono sample feeds both sides
     out[0] += int32_t(here[0] + (there[0] - here[0]) * f);
     out[1] += int32_t(here[kRight] + (there[kRight] - here[kRight]) * f);
-#endif
 }
+
+#if defined(__SSE2__)
+// Sign-extends the four 16-bit values of the low half to 32 bits.
+__m128i widen(__m128i four) { return _mm_srai_epi32(_mm_unpacklo_epi16(four, four), 16); }
+
+__m128d interpolate(__m128d from, __m128d to, __m128d f) { return _mm_add_pd(from, _mm_mul_pd(_mm_sub_pd(to, from), f)); }
+
+// add_frame for two frames at sample frames i0 and i1, each with its next frame inside the sample,
+// with their fractions in `f`. Computes the same doubles as add_frame, two at a time.
+template <int Channels>
+void add_two_frames(const int16_t* s, int32_t i0, int32_t i1, __m128d f, int32_t* out) {
+    __m128i values;
+    if constexpr (Channels == 2) {
+        // Left and right of a frame and of its next one are four neighbouring values.
+        const __m128i a = widen(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 2 * i0)));
+        const __m128i b = widen(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 2 * i1)));
+        const __m128d first = interpolate(_mm_cvtepi32_pd(a), _mm_cvtepi32_pd(_mm_unpackhi_epi64(a, a)), _mm_unpacklo_pd(f, f));
+        const __m128d second = interpolate(_mm_cvtepi32_pd(b), _mm_cvtepi32_pd(_mm_unpackhi_epi64(b, b)), _mm_unpackhi_pd(f, f));
+        values = _mm_unpacklo_epi64(_mm_cvttpd_epi32(first), _mm_cvttpd_epi32(second));
+    } else {
+        int32_t pair0, pair1;
+        std::memcpy(&pair0, s + i0, sizeof pair0);
+        std::memcpy(&pair1, s + i1, sizeof pair1);
+        // here0 here1 there0 there1
+        const __m128i both = _mm_shuffle_epi32(widen(_mm_unpacklo_epi32(_mm_cvtsi32_si128(pair0), _mm_cvtsi32_si128(pair1))),
+                                               _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i pair = _mm_cvttpd_epi32(interpolate(_mm_cvtepi32_pd(both), _mm_cvtepi32_pd(_mm_unpackhi_epi64(both, both)), f));
+        values = _mm_unpacklo_epi32(pair, pair);
+    }
+    const __m128i sum = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)), values);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), sum);
+}
+#endif
 
 // The per-frame loop of mix_voice, compiled once per channel layout. Returns false when a sample
 // played once has ended.
 template <int Channels>
 bool mix_frames(const int16_t* s, int64_t n, double step, bool loop, double& voice_position, int32_t* buffer, int frames) {
-    constexpr int kRight = Channels == 2 ? 1 : 0;  // a mono sample feeds both sides
     const double length = double(n);
     const double last = double(n - 1);
     double position = voice_position;
@@ -316,17 +316,15 @@ bool mix_frames(const int16_t* s, int64_t n, double step, bool loop, double& voi
             const __m128d positions = _mm_set_pd(second, position);
             const __m128i whole = _mm_cvttpd_epi32(positions);
             const __m128d fractions = _mm_sub_pd(positions, _mm_cvtepi32_pd(whole));
-            const int64_t i0 = _mm_cvtsi128_si32(whole);
-            const int64_t i1 = _mm_cvtsi128_si32(_mm_srli_si128(whole, 4));
-            add_neighbours<Channels>(s + i0 * Channels, _mm_unpacklo_pd(fractions, fractions), buffer + 2 * frame);
-            add_neighbours<Channels>(s + i1 * Channels, _mm_unpackhi_pd(fractions, fractions), buffer + 2 * frame + 2);
+            add_two_frames<Channels>(s, _mm_cvtsi128_si32(whole), _mm_cvtsi128_si32(_mm_srli_si128(whole, 4)), fractions,
+                                     buffer + 2 * frame);
             position = second + step;
         }
 #endif
         for (; frame < frames && position < last; ++frame) {
             const int64_t i = int64_t(position);
             const double f = position - double(i);
-            add_neighbours<Channels>(s + i * Channels, fraction(f), buffer + 2 * frame);
+            add_frame<Channels>(s + i * Channels, s + (i + 1) * Channels, f, buffer + 2 * frame);
             position += step;
         }
         if (frame == frames) break;
@@ -344,9 +342,7 @@ bool mix_frames(const int16_t* s, int64_t n, double step, bool loop, double& voi
         const int64_t i = int64_t(position);
         const double f = position - double(i);
         const int16_t* here = s + i * Channels;
-        const int16_t* there = loop ? s : here;
-        buffer[2 * frame] += int32_t(here[0] + (there[0] - here[0]) * f);
-        buffer[2 * frame + 1] += int32_t(here[kRight] + (there[kRight] - here[kRight]) * f);
+        add_frame<Channels>(here, loop ? s : here, f, buffer + 2 * frame);
         position += step;
         ++frame;
     }
