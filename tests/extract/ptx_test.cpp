@@ -225,7 +225,12 @@ TEST_P(PtxAgainstLibjpeg, IdenticalPixels) {
 INSTANTIATE_TEST_SUITE_P(Pictures, PtxAgainstLibjpeg,
                          testing::Values(OracleCase{160, 120, 3, 100}, OracleCase{64, 48, 4, 100},
                                          OracleCase{320, 240, 3, 100}, OracleCase{96, 64, 3, 50},
-                                         OracleCase{96, 64, 4, 50}, OracleCase{64, 64, 3, 25}));
+                                         OracleCase{96, 64, 4, 50}, OracleCase{64, 64, 3, 25}),
+                         [](const testing::TestParamInfo<OracleCase>& info) {
+                             const OracleCase& c = info.param;
+                             return std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                    (c.channels == 4 ? "_rgba" : "_rgb") + "_quality" + std::to_string(c.quality);
+                         });
 
 TEST(PtxAgainstLibjpeg, LibjpegsOwnStandardHuffmanTablesDecodeTheSame) {
     // No DHT segment: libjpeg uses its built-in copy of the standard tables, which checks the
