@@ -272,3 +272,73 @@ TEST(Mix, MusicAndVoicesAddUpAndSilenceFollowsTheirEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mixing rule frame by frame, in its plainest form.
+std::vector<int32_t> reference_mix(const Audio::Sample& sample, bool loop, int frames) {
+    const size_t n = sample.frames();
+    const double step = sample.rate / 44100.0;
+    const size_t right = sample.channels == 2 ? 1 : 0;
+    std::vector<int32_t> out(size_t(frames) * 2, 0);
+    double position = 0;
+    for (int k = 0; k < frames; ++k) {
+        if (position >= double(n)) {
+            if (!loop) break;
+            position -= double(n);
+        }
+        const size_t i = size_t(position);
+        const double f = position - double(i);
+        const size_t next = i + 1 < n ? i + 1 : (loop ? 0 : i);
+        for (size_t c = 0; c < 2; ++c) {
+            const int32_t a = sample.samples[i * size_t(sample.channels) + c * right];
+            const int32_t b = sample.samples[next * size_t(sample.channels) + c * right];
+            out[2 * size_t(k) + c] = int32_t(a + (b - a) * f);
+        }
+        position += step;
+    }
+    return out;
+}
+
+struct RuleCase {
+    int channels;
+    int rate;
+    bool loop;
+};
+
+class MixRule : public testing::TestWithParam<RuleCase> {};
+
+// Every rate, layout and ending, mixed in buffers of uneven sizes, gives the rule's values exactly.
+TEST_P(MixRule, EveryFrameFollowsTheRule) {
+    const RuleCase& c = GetParam();
+    std::vector<int16_t> values;
+    uint32_t noise = 12345;
+    for (int i = 0; i < 301 * c.channels; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        values.push_back(int16_t(noise >> 16));
+    }
+    Audio::Voice voice{make_sample(c.channels, c.rate, values), 0, c.loop, true};
+    const int total = 2000;
+    const std::vector<int32_t> expected = reference_mix(*voice.sample, c.loop, total);
+    std::vector<int32_t> mixed(size_t(total) * 2, 0);
+    for (int done = 0, size = 1; done < total; done += size, size = size * 3 % 517 + 1) {
+        size = std::min(size, total - done);
+        Audio::mix_voice(voice, mixed.data() + 2 * done, size);
+    }
+    EXPECT_EQ(mixed, expected);
+    EXPECT_EQ(voice.active, c.loop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, MixRule, testing::Values(
+    RuleCase{1, 8000, false}, RuleCase{1, 8000, true}, RuleCase{2, 8000, true},
+    RuleCase{1, 11025, true}, RuleCase{2, 11025, false},
+    RuleCase{1, 22050, false}, RuleCase{2, 22050, true},
+    RuleCase{1, 32000, true}, RuleCase{2, 32000, false},
+    RuleCase{1, 44100, true}, RuleCase{2, 44100, true}, RuleCase{2, 44100, false},
+    RuleCase{1, 48000, false}, RuleCase{2, 48000, true},
+    RuleCase{1, 96000, true}, RuleCase{2, 96000, false}),
+    [](const testing::TestParamInfo<RuleCase>& info) {
+        return std::to_string(info.param.channels) + "ch_" + std::to_string(info.param.rate) + (info.param.loop ? "_loop" : "_once");
+    });
+
+}  // namespace
