@@ -1,0 +1,190 @@
+// Damaged CD images: truncated, bit-flipped or unreadable sources give an error code or
+// a result, never a crash or a read out of bounds (this file runs in the sanitized suite too).
+#include "extract/cd_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "disc_fixture.h"
+
+namespace kav::extract {
+namespace {
+
+using namespace kav::extract::test;
+
+const std::set<std::string> kCodes = {"not-chd", "not-cd", "wrong-disc", "read-failed"};
+
+// Uses what an opened image offers: every folder (to a bounded depth, as a damaged folder may
+// name itself or its parent as a child), the first files of each folder, every audio track
+// and a few sectors. Reading every file of every damaged image would take minutes, as each
+// read walks the folders anew and so decompresses their hunks again.
+void exercise(CdImage& image, const std::string& folder = "", int depth = 0) {
+    if (depth > 6) {
+        return;
+    }
+    int files = 0;
+    for (const IsoEntry& entry : image.list(folder)) {
+        const std::string path = folder.empty() ? entry.name : folder + "/" + entry.name;
+        if (entry.directory) {
+            exercise(image, path, depth + 1);
+        } else if (files++ < 3 || entry.length > 50000) {
+            std::optional<std::vector<std::uint8_t>> bytes = image.read_file(path);
+            if (bytes) {
+                EXPECT_EQ(bytes->size(), entry.length);
+            }
+        }
+    }
+    if (depth == 0) {
+        for (const CdTrack& track : image.tracks()) {
+            std::optional<std::vector<std::uint8_t>> wav = image.read_audio_wav(track);
+            if (wav) {
+                EXPECT_EQ(wav->size(), 44u + static_cast<std::size_t>(track.frame_count) * 2352);
+            }
+        }
+        std::uint8_t sector[2048];
+        for (std::uint32_t s : {0u, 16u, 17u, 0xFFFFFFFFu}) {
+            (void)image.read_sector(s, sector);
+        }
+    }
+}
+
+// Opens the bytes; on success uses the image, on failure checks the code.
+void open_damaged(std::vector<std::uint8_t> bytes, const std::string& what) {
+    SCOPED_TRACE(what);
+    CdImage image;
+    std::string error;
+    if (image.open(std::make_unique<MemorySource>(std::move(bytes)), error)) {
+        EXPECT_EQ(error, "");
+        exercise(image);
+    } else {
+        EXPECT_TRUE(kCodes.count(error)) << "code: " << error;
+    }
+}
+
+class DamagedImage : public testing::TestWithParam<const char*> {};
+
+TEST_P(DamagedImage, IntactImageIsReadWhole) {
+    CdImage image;
+    std::string error;
+    ASSERT_TRUE(image.open(std::make_unique<MemorySource>(read_bytes(disc(GetParam()))), error)) << error;
+    exercise(image);
+}
+
+TEST_P(DamagedImage, TruncatedImageGivesACode) {
+    const std::vector<std::uint8_t> whole = read_bytes(disc(GetParam()));
+    const std::size_t size = whole.size();
+    for (std::size_t length : {std::size_t{1}, std::size_t{8}, std::size_t{16}, std::size_t{100},
+                               std::size_t{123}, std::size_t{124}, std::size_t{125}, std::size_t{200},
+                               std::size_t{400}, size / 4, size / 2, size * 3 / 4, size - 100,
+                               size - 16, size - 1}) {
+        open_damaged(std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)),
+                     "truncated to " + std::to_string(length));
+    }
+}
+
+// The byte range of a CHD v5 file that holds the hunks: after the metadata, before the map.
+std::pair<std::size_t, std::size_t> hunk_range(const std::vector<std::uint8_t>& chd);
+
+TEST_P(DamagedImage, BitFlippedImageGivesACodeOrData) {
+    const std::vector<std::uint8_t> whole = read_bytes(disc(GetParam()));
+    const auto [hunks, map] = hunk_range(whole);
+    ASSERT_LT(hunks, map);
+    // Every bit of the header's sizes and offsets, a bit of every other header byte, much of
+    // the track metadata and of the map, some hunks.
+    for (std::size_t i = 0; i < 64; ++i) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::vector<std::uint8_t> bytes = whole;
+            bytes[i] ^= static_cast<std::uint8_t>(1u << bit);
+            open_damaged(std::move(bytes), "header byte " + std::to_string(i) + " bit " + std::to_string(bit));
+        }
+    }
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 64; i < 124; ++i) {
+        positions.push_back(i);
+    }
+    for (std::size_t i = 124; i < hunks; i += 5) {
+        positions.push_back(i);
+    }
+    for (std::size_t i = hunks; i < map; i += (map - hunks) / 24 + 1) {
+        positions.push_back(i);
+    }
+    for (std::size_t i = map; i < whole.size(); i += 3) {
+        positions.push_back(i);
+    }
+    for (std::size_t position : positions) {
+        std::vector<std::uint8_t> bytes = whole;
+        bytes[position] ^= static_cast<std::uint8_t>(1u << (position * 5 % 8));
+        open_damaged(std::move(bytes), "bit flipped at " + std::to_string(position));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CdImage, DamagedImage, testing::Values("mode1", "mode1_raw"));
+
+// A source whose reads fail in one range of bytes, as a failing disc would.
+class Failing : public MemorySource {
+public:
+    Failing(std::vector<std::uint8_t> bytes, std::uint64_t from, std::uint64_t to)
+        : MemorySource(std::move(bytes)), from_(from), to_(to) {}
+    std::size_t read(std::uint64_t offset, void* destination, std::size_t length) override {
+        if (offset < to_ && offset + length > from_) {
+            return 0;
+        }
+        return MemorySource::read(offset, destination, length);
+    }
+
+private:
+    std::uint64_t from_;
+    std::uint64_t to_;
+};
+
+std::uint64_t be(const std::vector<std::uint8_t>& b, std::size_t at, int count) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < count; ++i) {
+        v = v << 8 | b[at + static_cast<std::size_t>(i)];
+    }
+    return v;
+}
+
+std::pair<std::size_t, std::size_t> hunk_range(const std::vector<std::uint8_t>& chd) {
+    const std::uint64_t map = be(chd, 40, 8);
+    std::uint64_t end = 124;
+    for (std::uint64_t meta = be(chd, 48, 8); meta != 0 && meta + 16 <= chd.size();) {
+        end = std::max(end, meta + 16 + be(chd, static_cast<std::size_t>(meta) + 5, 3));
+        meta = be(chd, static_cast<std::size_t>(meta) + 8, 8);
+    }
+    return {static_cast<std::size_t>(end), static_cast<std::size_t>(map)};
+}
+
+TEST(CdImage, UnreadableFirstRawFrameIsReadFailed) {
+    const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1_raw"));
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "MComprHD");
+    ASSERT_EQ(be(bytes, 12, 4), 5u);
+    const auto [from, to] = hunk_range(bytes);
+    ASSERT_LT(from, to);
+    CdImage image;
+    std::string error;
+    EXPECT_FALSE(image.open(std::make_unique<Failing>(bytes, from, to), error));
+    EXPECT_EQ(error, "read-failed");
+}
+
+TEST(CdImage, UnreadableHunksFailReadsButNotTheImage) {
+    const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1"));
+    const auto [from, to] = hunk_range(bytes);
+    // Cooked MODE1 needs no frame to find its sector base; the descriptor's read then fails.
+    CdImage image;
+    std::string error;
+    EXPECT_FALSE(image.open(std::make_unique<Failing>(bytes, from, to), error));
+    EXPECT_EQ(error, "wrong-disc");
+
+    // With only the hunks near the end unreadable, the image opens and the audio fails.
+    CdImage late;
+    ASSERT_TRUE(late.open(std::make_unique<Failing>(bytes, to - 64, to), error)) << error;
+    const CdTrack last = late.tracks().back();
+    EXPECT_FALSE(late.read_audio_wav(last).has_value());
+    exercise(late);
+}
+
+}  // namespace
+}  // namespace kav::extract
