@@ -17,9 +17,15 @@ namespace {
 // (code length << 8) | symbol, or 0 where no code begins.
 using HuffmanLookup = std::array<uint16_t, 65536>;
 
+// The entries of codes of up to 8 bits, indexed by the next 8 bits; 0 for longer codes.
+// Most symbols are found here, in a table that stays in the cache.
+using ShortCodeLookup = std::array<uint16_t, 256>;
+
 struct Tables {
     std::array<HuffmanLookup, 2> dc;  // [0] luminance, [1] chrominance
     std::array<HuffmanLookup, 2> ac;
+    std::array<ShortCodeLookup, 2> dc_short;
+    std::array<ShortCodeLookup, 2> ac_short;
     // Low 10 bits of an IDCT output, read as a signed value, clamped to a sample.
     std::array<uint8_t, 1024> range_limit;
     std::array<int32_t, 256> cr_r, cb_b, cr_g, cb_g;
@@ -42,12 +48,21 @@ void fill_lookup(HuffmanLookup& lookup, const std::array<uint8_t, 16>& counts,
     }
 }
 
+void fill_short_lookup(ShortCodeLookup& short_lookup, const HuffmanLookup& lookup) {
+    for (int i = 0; i < 256; ++i) {
+        uint16_t entry = lookup[i << 8];
+        short_lookup[i] = entry != 0 && (entry >> 8) <= 8 ? entry : 0;
+    }
+}
+
 std::unique_ptr<const Tables> build_tables() {
     auto t = std::make_unique<Tables>();
     constexpr uint8_t kDcSymbols[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     for (int set = 0; set < 2; ++set) {
         fill_lookup(t->dc[set], kDcCounts[set], kDcSymbols);
         fill_lookup(t->ac[set], kAcCounts[set], kAcSymbols[set].data());
+        fill_short_lookup(t->dc_short[set], t->dc[set]);
+        fill_short_lookup(t->ac_short[set], t->ac[set]);
     }
     for (int i = 0; i < 1024; ++i) {
         int v = i < 512 ? i : i - 1024;
@@ -88,9 +103,11 @@ struct BitReader {
 
     // Decodes one symbol and its `size` extra bits; false for a pattern that begins no code.
     // The symbol's size is its low nibble (AC) or the whole symbol (DC).
-    bool decode(const HuffmanLookup& lookup, bool is_dc, int& symbol, int32_t& value) {
+    bool decode(const ShortCodeLookup& short_lookup, const HuffmanLookup& lookup, bool is_dc,
+                int& symbol, int32_t& value) {
         uint64_t window = read_be64(data + (bit >> 3)) << (bit & 7);
-        uint16_t entry = lookup[window >> 48];
+        uint16_t entry = short_lookup[window >> 56];
+        if (entry == 0) entry = lookup[window >> 48];
         if (entry == 0) return false;
         int length = entry >> 8;
         symbol = entry & 0xff;
@@ -212,6 +229,8 @@ bool decode_plane(BitReader& reader, size_t length, int set, const int32_t* mult
     const Tables& t = tables();
     const HuffmanLookup& dc_lookup = t.dc[set];
     const HuffmanLookup& ac_lookup = t.ac[set];
+    const ShortCodeLookup& dc_short = t.dc_short[set];
+    const ShortCodeLookup& ac_short = t.ac_short[set];
     const size_t stride = size_t(blocks_wide) * 8;
     u32 dc = 0;
     // The block stays zero between blocks: only the positions a block stored are cleared.
@@ -221,13 +240,13 @@ bool decode_plane(BitReader& reader, size_t length, int set, const int32_t* mult
         for (int bx = 0; bx < blocks_wide; ++bx) {
             int symbol;
             int32_t value;
-            if (!reader.decode(dc_lookup, true, symbol, value)) return false;
+            if (!reader.decode(dc_short, dc_lookup, true, symbol, value)) return false;
             dc += u32(value);
             block[0] = int32_t(dc);
             int stored_count = 0;
             bool has_ac = false;
             for (int k = 1; k < 64;) {
-                if (!reader.decode(ac_lookup, false, symbol, value)) return false;
+                if (!reader.decode(ac_short, ac_lookup, false, symbol, value)) return false;
                 if (symbol == 0) break;
                 k += symbol >> 4;
                 if (k > 63) return false;
@@ -301,11 +320,12 @@ std::optional<Image> decode_ptx(const uint8_t* bytes, size_t length) {
     const size_t width = size_t(blocks_wide) * 8;
     const size_t height = size_t(blocks_high) * 8;
     const size_t plane_size = width * height;
-    std::vector<uint8_t> samples(plane_size * planes);
+    // Every sample is written by its block before it is read, so the planes start uninitialised.
+    std::unique_ptr<uint8_t[]> samples(new uint8_t[plane_size * planes]);
     for (int plane = 0; plane < planes; ++plane) {
         int set = plane == 1 || plane == 2 ? 1 : 0;
         if (!decode_plane(reader, length, set, multipliers[set], blocks_wide, blocks_high,
-                          samples.data() + plane * plane_size))
+                          samples.get() + plane * plane_size))
             return std::nullopt;
     }
 
@@ -314,7 +334,7 @@ std::optional<Image> decode_ptx(const uint8_t* bytes, size_t length) {
     image.height = int(height);
     image.channels = planes;
     image.pixels.resize(plane_size * planes);
-    const uint8_t* y_plane = samples.data();
+    const uint8_t* y_plane = samples.get();
     const uint8_t* cb_plane = y_plane + plane_size;
     const uint8_t* cr_plane = cb_plane + plane_size;
     if (planes == 4)
