@@ -29,6 +29,8 @@ struct Tables {
     // Low 10 bits of an IDCT output, read as a signed value, clamped to a sample.
     std::array<uint8_t, 1024> range_limit;
     std::array<int32_t, 256> cr_r, cb_b, cr_g, cb_g;
+    // A colour value v + 512 clamped to 0..255; converted values stay within -512..511.
+    std::array<uint8_t, 1024> clamp;
 };
 
 void fill_lookup(HuffmanLookup& lookup, const std::array<uint8_t, 16>& counts,
@@ -68,6 +70,7 @@ std::unique_ptr<const Tables> build_tables() {
         int v = i < 512 ? i : i - 1024;
         t->range_limit[i] = uint8_t(std::clamp(v, -128, 127) + 128);
     }
+    for (int i = 0; i < 1024; ++i) t->clamp[i] = uint8_t(std::clamp(i - 512, 0, 255));
     for (int i = 0; i < 256; ++i) {
         int x = i - 128;
         t->cr_r[i] = (91881 * x + 32768) >> 16;
@@ -279,9 +282,10 @@ void convert_colours(const Tables& t, const uint8_t* y_plane, const uint8_t* cb_
         const int y = y_plane[i];
         const int cb = cb_plane[i];
         const int cr = cr_plane[i];
-        out[0] = uint8_t(std::clamp(y + t.cr_r[cr], 0, 255));
-        out[1] = uint8_t(std::clamp(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16), 0, 255));
-        out[2] = uint8_t(std::clamp(y + t.cb_b[cb], 0, 255));
+        const uint8_t* clamp = t.clamp.data() + 512;
+        out[0] = clamp[y + t.cr_r[cr]];
+        out[1] = clamp[y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16)];
+        out[2] = clamp[y + t.cb_b[cb]];
         if constexpr (kChannels == 4) out[3] = alpha_plane[i];
     }
 }
