@@ -97,6 +97,8 @@ std::vector<uint8_t> encode_png(int width, int height, int channels,
     const size_t zlib_size = 2 + blocks * 5 + raw_size + 4;
 
     std::vector<uint8_t> out(kSignature.begin(), kSignature.end());
+    // Signature, IHDR chunk, IDAT chunk, IEND chunk: one allocation for the whole file.
+    out.reserve(kSignature.size() + (12 + 13) + (12 + zlib_size) + 12);
     std::vector<uint8_t> header;
     put_be32(header, uint32_t(width));
     put_be32(header, uint32_t(height));
@@ -159,7 +161,8 @@ std::optional<Image> decode_stored_png(const uint8_t* bytes, size_t length) {
         return std::nullopt;
     int32_t width = 0, height = 0;
     int channels = 3;
-    std::vector<uint8_t> zlib;
+    std::vector<std::pair<const uint8_t*, size_t>> idat_chunks;
+    size_t zlib_size = 0;
     size_t pos = 8;
     while (true) {
         if (length - pos < 12) return std::nullopt;
@@ -173,29 +176,26 @@ std::optional<Image> decode_stored_png(const uint8_t* bytes, size_t length) {
             height = int32_t(read_be32(data + 4));
             channels = data[9] == 6 ? 4 : 3;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            zlib.insert(zlib.end(), data, data + chunk_length);
+            idat_chunks.emplace_back(data, size_t(chunk_length));
+            zlib_size += chunk_length;
         }
         pos += chunk_length + 12;
         if (length - pos < 12) break;
     }
-    if (width <= 0 || height <= 0 || zlib.size() < 2) return std::nullopt;
+    if (width <= 0 || height <= 0 || zlib_size < 2) return std::nullopt;
 
     const size_t row_bytes = size_t(width) * size_t(channels);
     // Every filtered byte comes out of the stream, so a picture larger than the stream is damaged.
-    if (uint64_t(height) > zlib.size() / (1 + row_bytes)) return std::nullopt;
+    if (uint64_t(height) > zlib_size / (1 + row_bytes)) return std::nullopt;
     const size_t needed = size_t(height) * (1 + row_bytes);
 
-    std::vector<uint8_t> raw;
-    raw.reserve(needed);
-    size_t z = 2;
-    while (raw.size() < needed) {
-        if (zlib.size() - z < 5) return std::nullopt;
-        if ((zlib[z] & 0x06) != 0) return std::nullopt;
-        size_t block_length = size_t(zlib[z + 1]) | size_t(zlib[z + 2]) << 8;
-        z += 5;
-        if (zlib.size() - z < block_length) return std::nullopt;
-        raw.insert(raw.end(), zlib.begin() + z, zlib.begin() + z + block_length);
-        z += block_length;
+    // The zlib stream is read in place when it sits in one chunk, else joined first.
+    std::vector<uint8_t> joined;
+    const uint8_t* zlib = idat_chunks[0].first;
+    if (idat_chunks.size() > 1) {
+        joined.reserve(zlib_size);
+        for (const auto& [data, size] : idat_chunks) joined.insert(joined.end(), data, data + size);
+        zlib = joined.data();
     }
 
     Image image;
@@ -203,10 +203,36 @@ std::optional<Image> decode_stored_png(const uint8_t* bytes, size_t length) {
     image.height = height;
     image.channels = channels;
     image.pixels.resize(size_t(height) * row_bytes);
-    for (size_t y = 0; y < size_t(height); ++y) {
-        const uint8_t* row = raw.data() + y * (1 + row_bytes);
-        if (row[0] != 0) return std::nullopt;
-        std::memcpy(image.pixels.data() + y * row_bytes, row + 1, row_bytes);
+    uint8_t* out = image.pixels.data();
+    size_t gathered = 0;
+    size_t z = 2;
+    while (gathered < needed) {
+        if (zlib_size - z < 5) return std::nullopt;
+        if ((zlib[z] & 0x06) != 0) return std::nullopt;
+        size_t block_left = size_t(zlib[z + 1]) | size_t(zlib[z + 2]) << 8;
+        z += 5;
+        if (zlib_size - z < block_left) return std::nullopt;
+        const uint8_t* data = zlib + z;
+        z += block_left;
+        // Rows run across block boundaries: a row's first byte is its filter type, which
+        // must be 0; the rest are its pixels.
+        while (block_left > 0 && gathered < needed) {
+            const size_t column = gathered % (1 + row_bytes);
+            if (column == 0) {
+                if (*data != 0) return std::nullopt;
+                ++data;
+                --block_left;
+                ++gathered;
+                continue;
+            }
+            const size_t piece = std::min(block_left, 1 + row_bytes - column);
+            std::memcpy(out, data, piece);
+            out += piece;
+            data += piece;
+            block_left -= piece;
+            gathered += piece;
+        }
+        gathered += block_left;
     }
     return image;
 }
