@@ -1,13 +1,55 @@
 // The one executable: decides from the command line which mode runs.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "desktop/game_host.h"
+#include "desktop/library.h"
+
 namespace kav::desktop {
 namespace {
 
+constexpr const char* kVersion = "0.1.0";
+
 int not_built(const char* mode) {
     std::fprintf(stderr, "solvane: the %s mode is not built yet.\n", mode);
+    return 1;
+}
+
+void print_help() {
+    std::printf(
+        "Solvane 2nd %s: the arcade dance game, played from your own disc image.\n"
+        "\n"
+        "  solvane                      the launcher window\n"
+        "  solvane --play               the game\n"
+        "  solvane --keys               the key map screen\n"
+        "  solvane --calibrate          the audio calibration screen\n"
+        "  solvane --extract DISC.chd   turn the disc image into the game's library; prints OK or an error code\n"
+        "  solvane --sounds SOUND.rom   extract the machine's sound effects\n"
+        "  solvane --help, --version    this text, the version\n",
+        kVersion);
+}
+
+// A one-line bar redrawn in place, only when a person watches standard error.
+Progress terminal_progress() {
+    if (!isatty(STDERR_FILENO)) return {};
+    return [](int percent) {
+        const int filled = percent * 40 / 100;
+        std::fprintf(stderr, "\r[%.*s%.*s] %3d%%", filled, "========================================", 40 - filled,
+                     "                                        ", percent);
+        if (percent >= 100) std::fputc('\n', stderr);
+        std::fflush(stderr);
+    };
+}
+
+int report_extraction(const std::string& code) {
+    if (code.empty()) {
+        std::printf("OK\n");
+        return 0;
+    }
+    std::fprintf(stderr, "%s\n", code.c_str());
     return 1;
 }
 
@@ -18,11 +60,25 @@ int main(int argc, char** argv) {
     // operating system adds) is skipped.
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strcmp(a, "--play") == 0) return not_built("game");
+        if (std::strcmp(a, "--play") == 0) {
+            const int r = run_game();
+            if (r == 1) open_application(0);
+            return r == 2 ? 1 : 0;
+        }
         if (std::strcmp(a, "--keys") == 0) return not_built("key map");
         if (std::strcmp(a, "--calibrate") == 0) return not_built("calibration");
-        if (i + 1 < argc && std::strcmp(a, "--extract") == 0) return not_built("extraction");
+        if (i + 1 < argc && std::strcmp(a, "--extract") == 0) {
+            return report_extraction(extract_game(argv[i + 1], terminal_progress()));
+        }
         if (i + 1 < argc && std::strcmp(a, "--sounds") == 0) return not_built("sound extraction");
+        if (std::strcmp(a, "--help") == 0) {
+            print_help();
+            return 0;
+        }
+        if (std::strcmp(a, "--version") == 0) {
+            std::printf("Solvane 2nd %s\n", kVersion);
+            return 0;
+        }
     }
     return not_built("launcher");
 }

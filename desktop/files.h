@@ -1,0 +1,48 @@
+// The data folder, whole-file reads and writes, and the settings file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kav::desktop {
+
+struct Settings {
+    std::string language = "en";  // "en" or "es"
+    bool wide = false;
+    bool fullscreen = false;
+    std::string keys;             // the key map's text; empty: the default map
+    int32_t audioOffset = 0;
+    int32_t sceneOpacity = 100;   // 0..100
+    bool unlockAll = false;
+    bool verada = false;
+    std::optional<std::vector<int32_t>> machine;  // the arcade settings, when stored
+
+    bool operator==(const Settings&) const = default;
+};
+
+// The per-user data folder, decided once per process: a writable "Data" folder that already
+// stands beside the executable (a portable install), else $XDG_DATA_HOME/solvane-2nd.
+std::filesystem::path data_folder();
+std::filesystem::path settings_path();
+
+std::optional<std::vector<uint8_t>> read_file(const std::filesystem::path& path);
+// Creates the parent folders and writes the file in place.
+bool write_file(const std::filesystem::path& path, const void* bytes, size_t count);
+// Writes a temporary file beside the target and renames it over the target, so a crash or a full
+// disk never leaves a half-written file behind.
+bool write_file_replacing(const std::filesystem::path& path, std::string_view text);
+
+// The JSON string literal of a text: backslash and quote escaped, control bytes dropped.
+std::string quoted(std::string_view text);
+
+Settings load_settings();
+bool save_settings(const Settings& settings);
+// The settings document's text and its reading, apart from the file.
+std::string settings_text(const Settings& settings);
+Settings parse_settings(std::string_view text);
+
+}  // namespace kav::desktop

@@ -1,0 +1,560 @@
+#include "desktop/game_host.h"
+
+#include <SDL2/SDL.h>
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "desktop/audio.h"
+#include "desktop/files.h"
+#include "desktop/library.h"
+#include "engine/kav.h"
+#include "extract/png.h"
+#include "screens/key_map.h"
+
+namespace kav::desktop {
+
+namespace fs = std::filesystem;
+
+std::string key_code(SDL_Scancode scancode) {
+    const int s = static_cast<int>(scancode);
+    if (s >= 4 && s <= 29) return std::string("Key") + static_cast<char>('A' + s - 4);
+    if (s >= 30 && s <= 38) return std::string("Digit") + static_cast<char>('1' + s - 30);
+    if (s >= 58 && s <= 69) return "F" + std::to_string(s - 57);
+    if (s >= 89 && s <= 97) return std::string("Numpad") + static_cast<char>('1' + s - 89);
+    switch (s) {
+        case 39: return "Digit0";
+        case 40: return "Enter";
+        case 42: return "Backspace";
+        case 43: return "Tab";
+        case 44: return "Space";
+        case 45: return "Minus";
+        case 46: return "Equal";
+        case 47: return "BracketLeft";
+        case 48: return "BracketRight";
+        case 49: return "Backslash";
+        case 51: return "Semicolon";
+        case 52: return "Quote";
+        case 53: return "Backquote";
+        case 54: return "Comma";
+        case 55: return "Period";
+        case 56: return "Slash";
+        case 57: return "CapsLock";
+        case 73: return "Insert";
+        case 74: return "Home";
+        case 75: return "PageUp";
+        case 76: return "Delete";
+        case 77: return "End";
+        case 78: return "PageDown";
+        case 79: return "ArrowRight";
+        case 80: return "ArrowLeft";
+        case 81: return "ArrowDown";
+        case 82: return "ArrowUp";
+        case 84: return "NumpadDivide";
+        case 85: return "NumpadMultiply";
+        case 86: return "NumpadSubtract";
+        case 87: return "NumpadAdd";
+        case 88: return "NumpadEnter";
+        case 98: return "Numpad0";
+        case 99: return "NumpadDecimal";
+        case 224: return "ControlLeft";
+        case 225: return "ShiftLeft";
+        case 226: return "AltLeft";
+        case 228: return "ControlRight";
+        case 229: return "ShiftRight";
+        case 230: return "AltRight";
+        default: return {};
+    }
+}
+
+std::string base_name(std::string_view path) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!path.empty() && blank(path.front())) path.remove_prefix(1);
+    while (!path.empty() && blank(path.back())) path.remove_suffix(1);
+    if (size_t slash = path.find_last_of("/\\"); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    if (size_t dot = path.rfind('.'); dot != std::string_view::npos) path = path.substr(0, dot);
+    std::string out(path);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+SwapChoice choose_swap_interval(int r) {
+    const int nearest = (r + 30) / 60 * 60;
+    if (r >= 30 && nearest > 0 && r - nearest <= 1 && nearest - r <= 1) return {(r + 30) / 60, true};
+    return {1, false};
+}
+
+bool SwapWatch::still_pacing(double frame_ms) {
+    if (frame_ms >= 2.0) {
+        fast_swaps = 0;
+        return true;
+    }
+    return ++fast_swaps < 10;
+}
+
+DemoTables derive_demo_tables(const StageConfig& config) {
+    DemoTables tables;
+    for (size_t s = 0; s < config.tracks.size(); ++s) {
+        if (!config.tracks[s].music.empty()) tables.song_tracks.push_back({config.tracks[s].music, static_cast<int>(s)});
+    }
+    std::set<int> seen;
+    for (const StageMode& mode : config.modes) {
+        for (const auto& list : mode.lists) {
+            for (const StageSong& song : list) {
+                if (tables.demo_songs.size() < 10 && seen.insert(song.track).second) {
+                    tables.demo_songs.push_back({base_name(song.chart1), song.track});
+                }
+            }
+        }
+    }
+    for (size_t i = 0; !tables.demo_songs.empty() && tables.demo_songs.size() < 10; ++i) {
+        tables.demo_songs.push_back(tables.demo_songs[i]);
+    }
+    return tables;
+}
+
+void open_application(int mode) {
+    static const char* kModes[] = {nullptr, "--play", "--keys", "--calibrate"};
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) return;
+    const pid_t child = fork();
+    if (child != 0) return;
+    // The new instance lives on its own: a session of its own, no terminal, no inherited files.
+    setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+    }
+    const char* mode_argument = mode >= 1 && mode <= 3 ? kModes[mode] : nullptr;
+    execl(self.c_str(), self.c_str(), mode_argument, static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+namespace {
+
+constexpr const char* kWindowTitle = "Solvane: 2nd Reimplementation";
+constexpr const char* kEmptyBga = "{\"layers\":[]}";
+
+class GameApp {
+public:
+    int run();
+
+private:
+    bool start_video();
+    bool create_window(int width, int height);
+    double now() const;
+    int fatal(const std::string& message);
+    std::optional<std::string> read_or(std::string_view key) const;
+    void provide_assets();
+    bool play_track(int n);
+    bool prepare_song(const std::string& chart, const std::string& background);
+    bool start_attract(std::string& reason);
+    void back_to_attract(double now_ms);
+    void start_demo(double now_ms);
+    void load_dancer();
+    void handle_event(const SDL_Event& event, double now_ms);
+    void release_held(double now_ms);
+    void after_frame(double now_ms);
+    void leave_for_service(double now_ms);
+
+    double input_time_ = 0;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    Settings settings_;
+    KeyMap keys_;
+    Library library_;
+    Audio audio_;
+    DemoTables demo_tables_;
+    std::set<int> held_;
+    uint64_t origin_ = 0;
+    double ms_per_tick_ = 0;
+    double raise_deadline_ = 0, next_raise_ = 0;
+    bool vsync_capable_ = false, vsync_pacing_ = false;
+    SwapWatch swaps_;
+    bool running_ = true;
+    int exit_code_ = 0;
+    bool playing_ = false, play_music_ = false, results_ = false, service_ = false, attract_ = false, demo_ = false;
+    int phase_ = 0;
+    bool selection_ready_ = false;
+    bool dancer_available_ = false;
+};
+
+bool GameApp::start_video() {
+    SDL_SetMainReady();
+    SDL_SetHint("SDL_WINDOWS_DPI_SCALING", "1");
+    SDL_SetHint("SDL_HINT_FORCE_RAISEWINDOW", "1");
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0) return false;
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    origin_ = SDL_GetPerformanceCounter() - SDL_GetTicks64() * frequency / 1000;
+    ms_per_tick_ = 1000.0 / static_cast<double>(frequency);
+    return true;
+}
+
+double GameApp::now() const { return static_cast<double>(SDL_GetPerformanceCounter() - origin_) * ms_per_tick_; }
+
+bool GameApp::create_window(int width, int height) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (settings_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    }
+    if (!window_) return false;
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) return false;
+    SDL_DisplayMode mode;
+    const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+    const SwapChoice choice = choose_swap_interval(known ? mode.refresh_rate : 0);
+    const bool accepted = SDL_GL_SetSwapInterval(choice.interval) == 0;
+    vsync_capable_ = vsync_pacing_ = known && accepted && choice.vsync_pacing;
+    if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    raise_deadline_ = now() + 2000;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    return true;
+}
+
+int GameApp::fatal(const std::string& message) {
+    std::fprintf(stderr, "%s %s\n", message.c_str(), SDL_GetError());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Solvane 2nd", message.c_str(), window_);
+    audio_.close();
+    SDL_Quit();
+    return 2;
+}
+
+std::optional<std::string> GameApp::read_or(std::string_view key) const {
+    const fs::path* path = library_.find(key);
+    if (!path) return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes = read_file(*path);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+void GameApp::provide_assets() {
+    while (const char* request = kav_next_asset()) {
+        const std::string text(request);
+        if (text.rfind("spr:", 0) == 0) {
+            const std::string key = text.substr(4);
+            if (std::optional<std::string> sprite = read_or("spr:" + key)) {
+                kav_provide_sprite(key.c_str(), sprite->data(), static_cast<int>(sprite->size()));
+            } else {
+                kav_missing_sprite(key.c_str());
+            }
+            continue;
+        }
+        const std::string key = text.size() > 4 ? text.substr(4) : std::string();
+        const size_t slash = key.find('/');
+        const fs::path* path = slash != std::string::npos ? library_.find("png:" + key.substr(slash + 1)) : nullptr;
+        if (!path) path = library_.find("png:" + key);
+        std::optional<kav::extract::Image> image;
+        if (path) {
+            if (std::optional<std::vector<uint8_t>> bytes = read_file(*path)) {
+                image = kav::extract::decode_stored_png(bytes->data(), bytes->size());
+            }
+        }
+        if (image) {
+            kav_begin_texture(key.c_str(), image->width, image->height);
+            const GLenum format = image->channels == 4 ? GL_RGBA : GL_RGB;
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image->width, image->height, 0, format,
+                         GL_UNSIGNED_BYTE, image->pixels.data());
+        } else if (key == "white" && !path) {
+            const uint8_t white[4] = {255, 255, 255, 255};
+            kav_begin_texture(key.c_str(), 1, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        } else {
+            kav_missing_texture(key.c_str());
+        }
+    }
+}
+
+bool GameApp::play_track(int n) {
+    char key[32];
+    std::snprintf(key, sizeof key, "wav:track%02d", n);
+    const fs::path* path = library_.find(key);
+    return path && audio_.play_music(*path, false);
+}
+
+bool GameApp::prepare_song(const std::string& chart, const std::string& background) {
+    const std::string view = read_or("bga:gameview").value_or("{}");
+    return kav_prepare(chart.data(), static_cast<int>(chart.size()), background.data(),
+                       static_cast<int>(background.size()), view.data(), static_cast<int>(view.size())) == 1;
+}
+
+bool GameApp::start_attract(std::string& reason) {
+    if (attract_) return true;
+    const std::optional<std::string> logo = read_or("bga:vertanix");
+    const std::optional<std::string> start = read_or("bga:start");
+    if (!logo) reason = "bga:vertanix is not in the library";
+    else if (!start) reason = "bga:start is not in the library";
+    else if (!kav_attract_prepare(logo->data(), static_cast<int>(logo->size()), start->data(),
+                                  static_cast<int>(start->size()))) {
+        reason = "vertanix or start could not be read";
+    }
+    if (!reason.empty()) return false;
+
+    const int language = kav_settings_get(8);
+    const char* variant = language == 1 ? "bga:md_sel2e" : language == 2 ? "bga:md_sel2c" : "bga:md_sel2k";
+    const char* keys[5] = {"cfg:stage", "bga:md_sel1", variant, "bga:cdsel", "bga:help"};
+    std::string texts[5];
+    std::string why;
+    for (int i = 0; i < 5 && why.empty(); ++i) {
+        std::optional<std::string> text = read_or(keys[i]);
+        if (!text) why = std::string(keys[i]) + " is not in the library";
+        else texts[i] = std::move(*text);
+    }
+    if (why.empty() &&
+        !kav_flow_prepare(texts[0].data(), static_cast<int>(texts[0].size()), texts[1].data(),
+                          static_cast<int>(texts[1].size()), texts[2].data(), static_cast<int>(texts[2].size()),
+                          texts[3].data(), static_cast<int>(texts[3].size()), texts[4].data(),
+                          static_cast<int>(texts[4].size()))) {
+        why = "stage.cfg or the selection screens could not be read";
+    }
+    selection_ready_ = why.empty();
+    if (!selection_ready_) std::fprintf(stderr, "Selection not ready yet: %s.\n", why.c_str());
+    if (std::optional<StageConfig> config = parse_stage_cfg(texts[0])) demo_tables_ = derive_demo_tables(*config);
+
+    provide_assets();
+    kav_attract_begin(now());
+    attract_ = true;
+    return true;
+}
+
+void GameApp::back_to_attract(double now_ms) {
+    phase_ = 0;
+    playing_ = results_ = false;
+    audio_.stop_music();
+    kav_flow_to_attract(now_ms);
+}
+
+void GameApp::start_demo(double now_ms) {
+    int slot = kav_attract_demo_index();
+    slot = slot < 0 ? 0 : slot > 9 ? 9 : slot;
+    std::optional<std::string> chart, background;
+    int song = 0;
+    if (static_cast<size_t>(slot) < demo_tables_.demo_songs.size()) {
+        const DemoSong& demo = demo_tables_.demo_songs[static_cast<size_t>(slot)];
+        song = demo.song;
+        if (const fs::path* path = library_.find_chart(demo.chart)) {
+            if (std::optional<std::vector<uint8_t>> bytes = read_file(*path)) chart = std::string(bytes->begin(), bytes->end());
+        }
+        for (const SongTrack& track : demo_tables_.song_tracks) {
+            if (track.song == song) background = read_or("bga:" + track.background);
+        }
+    }
+    if (!chart || !background || !prepare_song(*chart, *background)) {
+        kav_attract_demo_done(now_ms);
+        return;
+    }
+    provide_assets();
+    if (!attract_) return;
+    play_music_ = kav_settings_get(4) == 1 && play_track(song + 4);
+    const double music = play_music_ ? std::max(audio_.music_ms(), 0.0) : 0.0;
+    if (kav_begin(0, 0, kav_settings_get(1) == 2 ? 1 : 0, 0, 1, 0, 0, static_cast<int>(std::time(nullptr)), now(),
+                  music, 1, 0)) {
+        playing_ = demo_ = true;
+    } else {
+        audio_.stop_music();
+        kav_attract_demo_done(now_ms);
+    }
+}
+
+void GameApp::load_dancer() {
+    for (const char* name : {"rage.3dm", "rage.con", "nonstop.cam"}) {
+        std::optional<std::string> bytes = read_or(std::string("dancer:") + name);
+        if (!bytes) {
+            std::fprintf(stderr, "Dancer not available: dancer/%s is missing.\n", name);
+            return;
+        }
+        kav_dancer_file(name, bytes->data(), static_cast<int>(bytes->size()));
+    }
+    if (std::optional<std::string> mtl = read_or("cfg:mtl")) kav_dancer_file("kav.mtl", mtl->data(), static_cast<int>(mtl->size()));
+    for (int n = 0; n < 40; ++n) {
+        for (const char* ending : {".mcf", ".ski"}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "b%02d%s", n, ending);
+            if (std::optional<std::string> bytes = read_or(std::string("dancer:") + name)) {
+                kav_dancer_file(name, bytes->data(), static_cast<int>(bytes->size()));
+            }
+        }
+    }
+    dancer_available_ = kav_dancer_load() == 1;
+    if (!dancer_available_) std::fprintf(stderr, "Dancer not available: its files could not be read.\n");
+}
+
+void GameApp::release_held(double now_ms) {
+    for (int lane : held_) kav_input(lane, 0, now_ms);
+    held_.clear();
+}
+
+void GameApp::leave_for_service(double now_ms) {
+    attract_ = demo_ = false;
+    audio_.stop_music();
+    phase_ = 0;
+    if (playing_ || results_) {
+        audio_.pause_music();
+        kav_stop();
+        held_.clear();
+        playing_ = results_ = false;
+    }
+    (void)now_ms;
+    // The service menu opens here once it exists.
+}
+
+void GameApp::handle_event(const SDL_Event& event, double now_ms) {
+    if (event.type == SDL_QUIT) {
+        running_ = false;
+        return;
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+        const Uint8 what = event.window.event;
+        if (what == SDL_WINDOWEVENT_FOCUS_LOST) release_held(now_ms);
+        if (what == SDL_WINDOWEVENT_SHOWN || what == SDL_WINDOWEVENT_RESTORED || what == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            vsync_pacing_ = vsync_capable_;
+            swaps_.fast_swaps = 0;
+        }
+        return;
+    }
+    if ((event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) || event.key.repeat) return;
+    const bool down = event.type == SDL_KEYDOWN;
+    if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+        if (down && attract_) {
+            exit_code_ = 1;
+            running_ = false;
+        }
+        return;
+    }
+    const int action = keys_.action_for(key_code(event.key.keysym.scancode));
+    if (action == 12 && down && !service_) {
+        leave_for_service(now_ms);
+        return;
+    }
+    if ((action == 10 || action == 11) && down) {
+        kav_coin_insert();
+        return;
+    }
+    if (action < 0 || action > 9 || !(playing_ || service_ || results_ || attract_)) return;
+    const bool center = action == 2 || action == 7;
+    if (center && phase_ == 0 && !selection_ready_ && !playing_) return;
+    if (down) held_.insert(action);
+    else held_.erase(action);
+    kav_input(action, down ? 1 : 0, input_time_);
+}
+
+void GameApp::after_frame(double now_ms) {
+    while (true) {
+        const int sound = kav_next_sound();
+        if (sound < 0) break;
+        audio_.play_sound(sound);
+    }
+    if (playing_ && kav_take_audio_stop()) audio_.pause_music();
+
+    if (playing_ && kav_finished()) {
+        if (demo_) {
+            demo_ = playing_ = false;
+            audio_.stop_music();
+            kav_attract_demo_done(now_ms);
+        } else {
+            audio_.pause_music();
+            playing_ = false;
+            held_.clear();
+            if (kav_show_results(now_ms)) results_ = true;
+            else back_to_attract(now_ms);
+        }
+    }
+
+    if (phase_ == 0 && attract_) {
+        for (int event = kav_attract_event(); event != 0; event = kav_attract_event()) {
+            if (event == 1) play_track(1);
+            else if (event == 2) audio_.stop_music();
+            else if (event == 3) start_demo(now_ms);
+            else if (event == 4) {
+                kav_flow_new_credit(kav_attract_players());
+                // The help and select screens take the credit from here once they exist; until
+                // then the machine returns to its attract cycle.
+                back_to_attract(now_ms);
+                break;
+            }
+        }
+    }
+}
+
+int GameApp::run() {
+    if (!start_video()) return 2;
+    settings_ = load_settings();
+    if (!read_library_state().extracted || !library_.open()) return fatal("The game has not been extracted yet.");
+    if (!create_window(settings_.wide ? 1280 : 960, 720)) return fatal("The game window could not be opened.");
+    if (!kav_engine_start()) return fatal("OpenGL could not be started.");
+    audio_.open();
+    for (int n = 0; n < 256; ++n) {
+        if (const fs::path* path = library_.find("sfx:" + std::to_string(n))) audio_.load_sound(n, *path);
+    }
+    keys_ = KeyMap::parse(settings_.keys).value_or(KeyMap{});
+    if (settings_.machine) kav_settings_load_values(settings_.machine->data(), static_cast<int>(settings_.machine->size()));
+    kav_coin_configure(kav_settings_get(5), kav_settings_get(0) == 1);
+    kav_set_wide(settings_.wide);
+    kav_set_scene_opacity(settings_.sceneOpacity);
+    kav_set_unlock_all(settings_.unlockAll);
+    kav_set_verada(settings_.verada);
+    kav_set_audio_offset(settings_.audioOffset);
+    load_dancer();
+    std::string reason;
+    if (!start_attract(reason)) return fatal("The game could not start: " + reason + ".");
+
+    double previous = now();
+    while (running_) {
+        const double t = now();
+        if (t < raise_deadline_ && t >= next_raise_) {
+            next_raise_ = t + 150;
+            if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_RaiseWindow(window_);
+        }
+        input_time_ = (previous + t) / 2;
+        previous = t;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle_event(event, t);
+        if (!running_) break;
+        if (!vsync_pacing_ && !kav_frame_due(t)) {
+            SDL_Delay(1);
+            continue;
+        }
+        const double frame_start = now();
+        int width = 1, height = 1;
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+        const double music = playing_ && play_music_ ? audio_.music_ms() : -1.0;
+        kav_frame(width > 0 ? width : 1, height > 0 ? height : 1, t, music);
+        after_frame(t);
+        SDL_GL_SwapWindow(window_);
+        const double frame_ms = now() - frame_start;
+        if (vsync_pacing_) vsync_pacing_ = swaps_.still_pacing(frame_ms);
+        else if (frame_ms < 2.0) SDL_Delay(1);
+    }
+    audio_.close();
+    SDL_Quit();
+    return exit_code_;
+}
+
+}  // namespace
+
+int run_game() {
+    GameApp app;
+    return app.run();
+}
+
+}  // namespace kav::desktop

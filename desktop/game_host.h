@@ -1,0 +1,62 @@
+// The desktop host of the engine: the game window, input, pacing, assets from the library, and
+// the machine's cycle from attract loop to play and back.
+#pragma once
+
+#include <SDL2/SDL_scancode.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "documents/stage_config.h"
+
+namespace kav::desktop {
+
+// 0 the window was closed, 1 the player left with Escape, 2 a fatal error.
+int run_game();
+
+// The W3C key code name of a key; empty for keys the game does not name.
+std::string key_code(SDL_Scancode scancode);
+
+// The lower-cased file name without its folders and its last extension, blanks trimmed.
+std::string base_name(std::string_view path);
+
+// The swap interval for a display's refresh rate, and whether its vertical sync paces frames.
+struct SwapChoice {
+    int interval = 1;
+    bool vsync_pacing = false;
+};
+SwapChoice choose_swap_interval(int refresh_hz);
+
+// Watches swap times: ten swaps in a row that return in under 2 ms mean the display is not
+// pacing the frames after all.
+struct SwapWatch {
+    int fast_swaps = 0;
+    // Returns false once the display has shown that it does not pace.
+    bool still_pacing(double frame_ms);
+};
+
+// The attract demo's songs: chart and song number per demo slot, and the background of each song.
+struct DemoSong {
+    std::string chart;
+    int song = 0;
+};
+struct SongTrack {
+    std::string background;
+    int song = 0;
+};
+struct DemoTables {
+    std::vector<DemoSong> demo_songs;   // up to ten slots
+    std::vector<SongTrack> song_tracks;
+};
+// The disc's own tables are not known to us; they are derived from the stage configuration:
+// every track of the track table is a song (its number the track index, its background the
+// track's music name), and the demo slots take the configuration's songs in file order, one per
+// track, repeating from the first when there are fewer than ten.
+DemoTables derive_demo_tables(const StageConfig& config);
+
+// Starts a new instance of this program: mode 0 the launcher, 1 the game, 2 the key map screen,
+// 3 the calibration screen. It runs on its own, detached from this process and its terminal.
+void open_application(int mode);
+
+}  // namespace kav::desktop

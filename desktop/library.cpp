@@ -1,0 +1,153 @@
+#include "desktop/library.h"
+
+#include <system_error>
+
+#include "desktop/files.h"
+#include "documents/json.h"
+#include "extract/extractor.h"
+
+namespace kav::desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string lower_stem(const fs::path& path) { return lower(path.stem().string()); }
+
+// The entries of a folder; a missing folder or a read error gives what could be read.
+std::vector<fs::directory_entry> entries_of(const fs::path& folder) {
+    std::vector<fs::directory_entry> out;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) out.push_back(*it);
+    return out;
+}
+
+}  // namespace
+
+fs::path library_folder() { return data_folder() / "library"; }
+fs::path sounds_folder() { return data_folder() / "sfx"; }
+
+LibraryState read_library_state() {
+    LibraryState state;
+    if (std::optional<std::vector<uint8_t>> bytes = read_file(library_folder() / "library.json")) {
+        std::optional<Json> doc = Json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        const Json* version = doc ? doc->find("version") : nullptr;
+        if (version && version->kind == Json::kNumber && to_int32(version->number) == 2) {
+            state.extracted = true;
+            if (const Json* source = doc->find("source"); source && source->kind == Json::kString) state.source = source->text;
+        }
+    }
+    std::error_code error;
+    state.sounds = fs::exists(sounds_folder() / "sounds.json", error);
+    return state;
+}
+
+std::string extract_game(const fs::path& image, const Progress& progress) {
+    kav::extract::Extractor extractor;
+    if (!extractor.open(std::make_unique<DiscFile>(image))) return extractor.error();
+
+    // The new library grows in a staging folder; the old one stays in place until it is complete.
+    const fs::path library = library_folder();
+    const fs::path staging = data_folder() / "library.new";
+    std::error_code error;
+    fs::remove_all(staging, error);
+    auto give_up = [&](const std::string& code) {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        return code;
+    };
+
+    kav::extract::OutputFile file;
+    int files = 0;
+    int last_percent = -1;
+    while (extractor.next(file)) {
+        if (!write_file(staging / file.path, file.bytes.data(), file.bytes.size())) return give_up("no-space");
+        ++files;
+        const double total = extractor.total_weight();
+        const int percent = total > 0 ? static_cast<int>(extractor.done_weight() / total * 100.0) : 0;
+        if (percent != last_percent && progress) progress(percent);
+        last_percent = percent;
+    }
+    if (!extractor.error().empty()) return give_up(extractor.error());
+
+    const std::string index = "{\"version\":2,\"source\":" + desktop::quoted(image.filename().string()) +
+                              ",\"files\":" + std::to_string(files) + "}\n";
+    if (!write_file_replacing(staging / "library.json", index)) return give_up("no-space");
+
+    const fs::path old = data_folder() / "library.old";
+    fs::remove_all(old, error);
+    fs::rename(library, old, error);  // fails harmlessly when there is no library yet
+    fs::rename(staging, library, error);
+    if (error) {
+        fs::rename(old, library, error);
+        return give_up("no-space");
+    }
+    fs::remove_all(old, error);
+    return {};
+}
+
+bool Library::open() {
+    assets_.clear();
+    charts_.clear();
+    const fs::path root = library_folder();
+    const std::pair<const char*, const char*> kinds[] = {
+        {"png", "png:"}, {"spr", "spr:"}, {"wav", "wav:"}, {"bga", "bga:"}, {"model", "scene:"}};
+    for (const auto& [folder, prefix] : kinds) {
+        for (const fs::directory_entry& entry : entries_of(root / folder)) {
+            std::error_code error;
+            if (entry.is_directory(error)) {
+                const std::string group = lower_stem(entry.path());
+                for (const fs::directory_entry& inner : entries_of(entry.path())) {
+                    assets_[std::string(prefix) + group + "/" + lower_stem(inner.path())] = inner.path();
+                }
+            } else {
+                assets_[std::string(prefix) + lower_stem(entry.path())] = entry.path();
+            }
+        }
+    }
+    for (const fs::directory_entry& entry : entries_of(root / "charts")) charts_[lower_stem(entry.path())] = entry.path();
+    std::error_code error;
+    if (fs::exists(root / "stage.cfg", error)) assets_["cfg:stage"] = root / "stage.cfg";
+    if (fs::exists(root / "kav.mtl", error)) assets_["cfg:mtl"] = root / "kav.mtl";
+    for (const fs::directory_entry& entry : entries_of(root / "dancer")) {
+        if (!entry.is_directory(error)) assets_["dancer:" + lower(entry.path().filename().string())] = entry.path();
+    }
+    for (const fs::directory_entry& entry : entries_of(sounds_folder())) {
+        if (entry.path().extension() == ".wav") assets_["sfx:" + entry.path().stem().string()] = entry.path();
+    }
+    return !assets_.empty();
+}
+
+const fs::path* Library::find(std::string_view key) const {
+    auto it = assets_.find(std::string(key));
+    return it == assets_.end() ? nullptr : &it->second;
+}
+
+const fs::path* Library::find_chart(std::string_view name) const {
+    auto it = charts_.find(std::string(name));
+    return it == charts_.end() ? nullptr : &it->second;
+}
+
+DiscFile::DiscFile(const fs::path& path) : file_(std::fopen(path.c_str(), "rb")) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    size_ = error ? 0 : size;
+}
+
+DiscFile::~DiscFile() {
+    if (file_) std::fclose(file_);
+}
+
+size_t DiscFile::read(uint64_t offset, void* destination, size_t length) {
+    if (!file_ || fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+    return std::fread(destination, 1, length, file_);
+}
+
+}  // namespace kav::desktop

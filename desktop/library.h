@@ -1,0 +1,60 @@
+// The extracted library on disk: the extraction driver, its state file and the index that maps
+// asset keys and chart names to files.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "extract/byte_source.h"
+
+namespace kav::desktop {
+
+std::filesystem::path library_folder();
+std::filesystem::path sounds_folder();
+
+struct LibraryState {
+    bool extracted = false;  // library.json exists and names version 2
+    bool sounds = false;     // sfx/sounds.json exists
+    std::string source;      // the disc image the library came from
+};
+
+LibraryState read_library_state();
+
+using Progress = std::function<void(int percent)>;
+
+// Extracts the disc image into the library. Returns "" or the error code. The new library is
+// built beside the old one and replaces it only once complete, so a failure keeps the old one.
+std::string extract_game(const std::filesystem::path& image, const Progress& progress);
+
+class Library {
+public:
+    bool open();
+    const std::filesystem::path* find(std::string_view key) const;
+    const std::filesystem::path* find_chart(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, std::filesystem::path> assets_;
+    std::unordered_map<std::string, std::filesystem::path> charts_;
+};
+
+// The host's byte source over a disc image file.
+class DiscFile : public kav::extract::ByteSource {
+public:
+    explicit DiscFile(const std::filesystem::path& path);
+    ~DiscFile() override;
+    DiscFile(const DiscFile&) = delete;
+    DiscFile& operator=(const DiscFile&) = delete;
+
+    uint64_t size() const override { return size_; }
+    size_t read(uint64_t offset, void* destination, size_t length) override;
+
+private:
+    std::FILE* file_ = nullptr;
+    uint64_t size_ = 0;
+};
+
+}  // namespace kav::desktop

@@ -1,0 +1,210 @@
+#include "extract/extractor.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "extract/bga_convert.h"
+#include "extract/intro_sheet.h"
+#include "extract/png.h"
+#include "extract/ptx.h"
+#include "extract/res.h"
+#include "extract/stf.h"
+
+namespace kav::extract {
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::vector<uint8_t> png_of(const Image& image) {
+    return encode_png(image.width, image.height, image.channels, image.pixels);
+}
+
+}  // namespace
+
+bool has_suffix(std::string_view name, std::string_view suffix) {
+    return name.size() >= suffix.size() && lower(name.substr(name.size() - suffix.size())) == suffix;
+}
+
+std::string stem_of(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    return lower(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+bool Extractor::fail(const std::string& code) {
+    error_ = code;
+    return false;
+}
+
+bool Extractor::open(std::unique_ptr<ByteSource> source) {
+    if (!image_.open(std::move(source), error_)) return false;
+    return prepare();
+}
+
+void Extractor::add_task(double weight, std::function<bool(Extractor&, OutputFile&)> run) {
+    tasks_.push_back({weight, std::move(run)});
+    total_weight_ += weight;
+}
+
+bool Extractor::next(OutputFile& file) {
+    if (!error_.empty() || next_task_ >= tasks_.size()) return false;
+    Task& task = tasks_[next_task_];
+    if (!task.run(*this, file)) {
+        if (error_.empty()) error_ = "damaged";
+        return false;
+    }
+    done_weight_ += task.weight;
+    ++next_task_;
+    return true;
+}
+
+void Extractor::add_copy(const std::string& disc_path, const std::string& library_path, double weight) {
+    add_task(weight, [disc_path, library_path](Extractor& x, OutputFile& file) {
+        std::optional<std::vector<uint8_t>> bytes = x.image_.read_file(disc_path);
+        if (!bytes) return x.fail("wrong-disc");
+        file.path = library_path;
+        file.bytes = std::move(*bytes);
+        return true;
+    });
+}
+
+void Extractor::add_image(Bytes archive, uint64_t offset, uint64_t size, const std::string& library_path) {
+    add_task(1, [archive, offset, size, library_path](Extractor& x, OutputFile& file) {
+        std::optional<Image> image = decode_ptx(archive->data() + offset, static_cast<size_t>(size));
+        if (!image) return x.fail("damaged");
+        file.path = library_path;
+        file.bytes = png_of(*image);
+        return true;
+    });
+}
+
+bool Extractor::prepare() {
+    add_copy("Kav/STAGE.CFG", "stage.cfg", 1);
+    add_copy("Kav/KAV.BIN", "kav.bin", 1);
+    add_copy("Kav/DATAS/KAV.MTL", "kav.mtl", 1);
+    add_copy("Kav/DATAS/GAMESCR.SPR", "spr/gamescr.spr", 1);
+
+    std::optional<std::vector<uint8_t>> dat = image_.read_file("Kav/DATAS/KAV.DAT");
+    if (!dat) return fail("wrong-disc");
+    kav_dat_ = std::make_shared<const std::vector<uint8_t>>(std::move(*dat));
+    std::optional<std::vector<ResEntry>> dat_entries = parse_res(*kav_dat_);
+    if (!dat_entries) return fail("damaged");
+    for (const ResEntry& entry : *dat_entries) {
+        add_image(kav_dat_, entry.offset, entry.size, "png/" + stem_of(entry.name) + ".png");
+    }
+
+    if (!plan_resources()) return false;
+
+    for (const IsoEntry& title : image_.list("Kav/DATAS/TITLE")) {
+        if (!has_suffix(title.name, ".ptx")) continue;
+        const std::string path = "Kav/DATAS/TITLE/" + title.name;
+        const std::string out = "png/title/" + stem_of(title.name) + ".png";
+        add_task(1, [path, out](Extractor& x, OutputFile& file) {
+            std::optional<std::vector<uint8_t>> bytes = x.image_.read_file(path);
+            if (!bytes) return x.fail("read-failed");
+            std::optional<Image> image = decode_ptx(bytes->data(), bytes->size());
+            if (!image) return x.fail("damaged");
+            file.path = out;
+            file.bytes = png_of(*image);
+            return true;
+        });
+    }
+
+    add_task(30, [](Extractor& x, OutputFile& file) {
+        std::optional<std::vector<uint8_t>> bytes = x.image_.read_file("Kav/INTRO.ANI");
+        if (!bytes) return x.fail("wrong-disc");
+        std::optional<Image> sheet = intro_sheet(*bytes);
+        if (!sheet) return x.fail("damaged");
+        file.path = "png/intro.png";
+        file.bytes = png_of(*sheet);
+        return true;
+    });
+
+    for (const IsoEntry& chart : image_.list("Kav/DATAS/STEP")) {
+        if (!has_suffix(chart.name, ".stf")) continue;
+        const std::string path = "Kav/DATAS/STEP/" + chart.name;
+        const std::string name = chart.name;
+        add_task(0.3, [path, name](Extractor& x, OutputFile& file) {
+            std::optional<std::vector<uint8_t>> bytes = x.image_.read_file(path);
+            if (!bytes) return x.fail("read-failed");
+            std::string json = stf_to_json(*bytes, name);
+            if (json.empty()) return x.fail("damaged");
+            file.path = "charts/" + stem_of(name) + ".json";
+            file.bytes.assign(json.begin(), json.end());
+            return true;
+        });
+    }
+
+    add_copy("Kav/DATAS/MODEL/RAGE.3DM", "dancer/rage.3dm", 1);
+    add_copy("Kav/DATAS/MODEL/NONSTOP.CAM", "dancer/nonstop.cam", 1);
+    add_copy("Kav/DATAS/MOTION/RAGE.CON", "dancer/rage.con", 1);
+    for (const IsoEntry& motion : image_.list("Kav/DATAS/MOTION")) {
+        if (has_suffix(motion.name, ".mcf") || has_suffix(motion.name, ".ski")) {
+            add_copy("Kav/DATAS/MOTION/" + motion.name, "dancer/" + lower(motion.name), 0.5);
+        }
+    }
+
+    for (const CdTrack& track : image_.tracks()) {
+        if (!track.audio) continue;
+        char out[32];
+        std::snprintf(out, sizeof out, "wav/track%02d.wav", track.number);
+        const std::string path = out;
+        add_task(track.frame_count / 150.0, [track, path](Extractor& x, OutputFile& file) {
+            std::optional<std::vector<uint8_t>> wav = x.image_.read_audio_wav(track);
+            if (!wav) return x.fail("read-failed");
+            file.path = path;
+            file.bytes = std::move(*wav);
+            return true;
+        });
+    }
+    return true;
+}
+
+bool Extractor::plan_resources() {
+    const std::vector<IsoEntry> listing = image_.list("Kav/DATAS/RES");
+    if (listing.empty()) return fail("wrong-disc");
+    for (const IsoEntry& file : listing) {
+        if (!has_suffix(file.name, ".res")) continue;
+        std::optional<std::vector<uint8_t>> bytes = image_.read_file("Kav/DATAS/RES/" + file.name);
+        if (!bytes) return fail("read-failed");
+        Bytes archive = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+        std::optional<std::vector<ResEntry>> entries = parse_res(*archive);
+        if (!entries) return fail("damaged");
+        archives_.push_back(archive);
+        const std::string a = stem_of(file.name);
+        for (const ResEntry& entry : *entries) {
+            const uint8_t* data = archive->data() + entry.offset;
+            if (has_suffix(entry.name, ".bga")) {
+                const std::string name = entry.name;
+                const uint64_t offset = entry.offset, size = entry.size;
+                add_task(0.3, [archive, offset, size, name, a](Extractor& x, OutputFile& out) {
+                    std::string json = bga_to_json({archive->data() + offset, static_cast<size_t>(size)}, name);
+                    if (json.empty()) return x.fail("damaged");
+                    out.path = "bga/" + a + ".json";
+                    out.bytes.assign(json.begin(), json.end());
+                    return true;
+                });
+            } else if (has_suffix(entry.name, ".spr")) {
+                const uint64_t offset = entry.offset, size = entry.size;
+                const std::string path = "spr/" + a + "/" + lower(entry.name);
+                add_task(0.1, [archive, offset, size, path](Extractor&, OutputFile& out) {
+                    out.path = path;
+                    out.bytes.assign(archive->begin() + static_cast<std::ptrdiff_t>(offset),
+                                     archive->begin() + static_cast<std::ptrdiff_t>(offset + size));
+                    return true;
+                });
+            } else if (has_suffix(entry.name, ".ptx") && entry.size >= 16 && std::memcmp(data, "PTX\0", 4) == 0) {
+                add_image(archive, entry.offset, entry.size, "png/" + a + "/" + stem_of(entry.name) + ".png");
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace kav::extract

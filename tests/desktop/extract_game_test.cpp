@@ -1,0 +1,170 @@
+// The extraction as a user runs it: `solvane --extract` on a real chdman image of the synthetic
+// game disc, its output read back by independent tools.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "desktop/files.h"
+#include "desktop/library.h"
+#include "game_disc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kav::test::run_command;
+
+fs::path solvane() { return fs::path(KAV_BINARY_DIR) / "solvane"; }
+
+struct Outcome {
+    int status = -1;
+    std::string out;  // standard output and error together
+};
+
+Outcome extract(const fs::path& data_home, const fs::path& image) {
+    Outcome run;
+    run.out = run_command("XDG_DATA_HOME='" + data_home.string() + "' '" + solvane().string() + "' --extract '" +
+                              image.string() + "' 2>&1",
+                          &run.status);
+    return run;
+}
+
+class ExtractGame : public testing::Test {
+protected:
+    void SetUp() override {
+        disc_ = kav::test::game_disc();
+        ASSERT_TRUE(fs::exists(disc_)) << "the synthetic disc could not be built";
+        // The program's data folder and the one this process computes are the same.
+        home_ = kav::test::test_data_home();
+        fs::remove_all(home_ / "solvane-2nd");
+        library_ = home_ / "solvane-2nd" / "library";
+        scratch_ = kav::test::make_temp_folder("solvane-extract");
+    }
+    void TearDown() override {
+        fs::remove_all(home_ / "solvane-2nd");
+        fs::remove_all(scratch_);
+    }
+
+    fs::path disc_, home_, library_, scratch_;
+};
+
+TEST_F(ExtractGame, TheWholeDiscBecomesTheLibrary) {
+    const Outcome run = extract(home_, disc_);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "OK\n");
+
+    const char* expected[] = {
+        "stage.cfg", "kav.bin", "kav.mtl", "spr/gamescr.spr", "png/arrow01.png", "png/arrow06.png", "png/dec2.png",
+        "png/dec4.png", "png/hfont1.png", "png/hud.png", "png/intro.png", "png/title/title1.png",
+        "png/vertanix/back.png", "spr/vertanix/mark.spr", "bga/vertanix.json", "bga/start.json", "bga/gameview.json",
+        "bga/song3.json", "charts/song1_1.json", "charts/song3_2.json", "dancer/rage.3dm", "dancer/nonstop.cam",
+        "dancer/rage.con", "dancer/b00.mcf", "dancer/b00.ski", "wav/track02.wav", "wav/track07.wav", "library.json"};
+    for (const char* file : expected) EXPECT_TRUE(fs::is_regular_file(library_ / file)) << file;
+    EXPECT_FALSE(fs::exists(library_ / "wav" / "track01.wav"));  // the data track
+    EXPECT_FALSE(fs::exists(home_ / "solvane-2nd" / "library.new"));
+
+    std::ifstream index(library_ / "library.json");
+    std::string line;
+    std::getline(index, line);
+    EXPECT_EQ(line.rfind("{\"version\":2,\"source\":\"" + disc_.filename().string() + "\",\"files\":", 0), 0u) << line;
+
+    // Independent readers accept what was written.
+    int status = -1;
+    const std::string size = run_command("/usr/bin/identify -format '%w %h' '" + (library_ / "png" / "intro.png").string() + "'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(size, "2560 2280");
+    run_command("/usr/bin/convert '" + (library_ / "png" / "hud.png").string() + "' rgba:/dev/null 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    const std::string wav = (library_ / "wav" / "track05.wav").string();
+    EXPECT_EQ(run_command("sox --i -r '" + wav + "'", &status), "44100\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_command("sox --i -c '" + wav + "'", &status), "2\n");
+    EXPECT_EQ(run_command("sox --i -s '" + wav + "'"), std::to_string(34 * 75 * 588) + "\n");
+    run_command("python3 -c \"import json,glob,sys; [json.load(open(f)) for f in glob.glob(sys.argv[1] + '/**/*.json', "
+                "recursive=True)]\" '" + library_.string() + "'",
+                &status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(ExtractGame, TheIndexFindsEveryKindOfFile) {
+    ASSERT_EQ(extract(home_, disc_).status, 0);
+    ASSERT_EQ(kav::desktop::data_folder(), home_ / "solvane-2nd");
+    kav::desktop::Library library;
+    ASSERT_TRUE(library.open());
+    for (const char* key : {"png:arrow01", "png:title/title2", "png:vertanix/back", "spr:gamescr", "spr:help/mark",
+                            "wav:track06", "bga:cdsel", "cfg:stage", "cfg:mtl", "dancer:rage.3dm", "dancer:b00.ski"}) {
+        EXPECT_TRUE(library.find(key)) << key;
+    }
+    EXPECT_TRUE(library.find_chart("song2_1"));
+    kav::desktop::LibraryState state = kav::desktop::read_library_state();
+    EXPECT_TRUE(state.extracted);
+    EXPECT_EQ(state.source, disc_.filename().string());
+}
+
+TEST_F(ExtractGame, ProgressStartsAtOnceNeverRepeatsAndEndsAt100) {
+    std::vector<int> seen;
+    EXPECT_EQ(kav::desktop::extract_game(disc_, [&](int p) { seen.push_back(p); }), "");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LE(seen.front(), 1);
+    EXPECT_EQ(seen.back(), 100);
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
+}
+
+TEST_F(ExtractGame, FailuresKeepTheOldLibraryAndPrintTheirCode) {
+    ASSERT_EQ(extract(home_, disc_).status, 0);
+    const auto before = fs::last_write_time(library_ / "library.json");
+
+    Outcome missing = extract(home_, scratch_ / "no-such-disc.chd");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "not-chd\n");
+
+    const fs::path hard_disk = scratch_ / "hard-disk.chd";
+    int status = -1;
+    run_command("python3 '" + std::string(KAV_SOURCE_DIR) + "/tools/make-test-disc' -o '" + hard_disk.string() +
+                    "' --hard-disk 1048576 2>&1",
+                &status);
+    ASSERT_EQ(status, 0);
+    Outcome not_cd = extract(home_, hard_disk);
+    EXPECT_EQ(not_cd.status, 1);
+    EXPECT_EQ(not_cd.out, "not-cd\n");
+
+    EXPECT_TRUE(fs::exists(library_ / "png" / "hud.png"));
+    EXPECT_EQ(fs::last_write_time(library_ / "library.json"), before);
+}
+
+TEST_F(ExtractGame, ADamagedArchiveFailsWithDamagedAndKeepsTheOldLibrary) {
+    ASSERT_EQ(extract(home_, disc_).status, 0);
+    // The same content with one picture of an archive garbled.
+    const fs::path tree = scratch_ / "tree";
+    int status = -1;
+    run_command("'" + kav::test::game_disc_tool().string() + "' -o '" + (scratch_ / "first.chd").string() + "' --songs 1 --seconds 10 --tree '" +
+                    tree.string() + "' 2>&1",
+                &status);
+    ASSERT_EQ(status, 0);
+    const fs::path archive = tree / "KAV" / "DATAS" / "KAV.DAT";
+    {
+        std::fstream f(archive, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(fs::file_size(archive) / 2));
+        const std::string junk(64, '\xFF');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    const fs::path damaged = scratch_ / "damaged.chd";
+    run_command("python3 '" + std::string(KAV_SOURCE_DIR) + "/tools/make-test-disc' -o '" + damaged.string() +
+                    "' --iso-level 2 --data '" + tree.string() + "' --audio 600 2>&1",
+                &status);
+    ASSERT_EQ(status, 0);
+    Outcome run = extract(home_, damaged);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "damaged\n");
+    EXPECT_TRUE(kav::desktop::read_library_state().extracted);
+    EXPECT_TRUE(fs::exists(library_ / "bga" / "song3.json"));
+    EXPECT_FALSE(fs::exists(home_ / "solvane-2nd" / "library.new"));
+}
+
+TEST_F(ExtractGame, AnUnwritableDataFolderGivesNoSpace) {
+    // /proc refuses new files even to root.
+    Outcome run = extract("/proc/self", disc_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "no-space\n");
+}
+
+}  // namespace

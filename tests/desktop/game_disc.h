@@ -1,0 +1,55 @@
+// The synthetic game disc, built once by tools/make-game-disc and shared by every test process
+// (ctest runs each test case in a process of its own): the first process that needs it builds it
+// under a file lock; a rebuilt tool makes a new one.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "temp_data.h"
+
+namespace kav::test {
+
+inline std::string run_command(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int result = pclose(pipe);
+    if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    return out;
+}
+
+inline std::filesystem::path game_disc_tool() { return std::filesystem::path(KAV_BINARY_DIR) / "tools" / "make-game-disc"; }
+
+// Builds a disc with the given arguments once; later calls return the same image.
+inline std::filesystem::path shared_disc(const std::string& name, const std::string& arguments) {
+    namespace fs = std::filesystem;
+    const auto stamp = fs::last_write_time(game_disc_tool()).time_since_epoch().count();
+    const fs::path folder = fs::path(KAV_BINARY_DIR) / "test-discs";
+    fs::create_directories(folder);
+    const fs::path disc = folder / (name + "-" + std::to_string(stamp) + ".chd");
+    const int lock = ::open((folder / (name + ".lock")).c_str(), O_CREAT | O_RDWR, 0644);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    if (!fs::exists(disc)) {
+        const fs::path partial = disc.string() + ".partial";
+        int status = -1;
+        run_command("'" + game_disc_tool().string() + "' -o '" + partial.string() + "' " + arguments + " 2>&1", &status);
+        if (status == 0) fs::rename(partial, disc);
+    }
+    if (lock >= 0) ::close(lock);
+    return disc;
+}
+
+inline std::filesystem::path game_disc() { return shared_disc("game", "--songs 3 --seconds 30"); }
+
+}  // namespace kav::test
