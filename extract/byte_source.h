@@ -1,4 +1,4 @@
-// ByteSource: the abstract random-access source of bytes a disc image is read from (Part 7.1).
+// ByteSource: the abstract random-access source of bytes a disc image is read from.
 #pragma once
 
 #include <cstddef>

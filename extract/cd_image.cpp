@@ -1,4 +1,4 @@
-// CD image reader over libchdr (Part 7.1).
+// CD image reader over libchdr.
 #include "extract/cd_image.h"
 
 #include <algorithm>

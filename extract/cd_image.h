@@ -1,4 +1,4 @@
-// CdImage: reads a CD image in CHD form through libchdr (Part 7.1): the track list, 2048-byte
+// CdImage: reads a CD image in CHD form through libchdr: the track list, 2048-byte
 // logical sectors of the first data track, its ISO 9660 file system, and audio tracks as WAV.
 #pragma once
 

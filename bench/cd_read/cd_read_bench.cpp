@@ -1,4 +1,4 @@
-// Whole-disc read of the CD image reader (Part 7.1) against `chdman extractcd` of the same image.
+// Whole-disc read of the CD image reader against `chdman extractcd` of the same image.
 //
 //   bench_cd_read [--disc PATH] [--repeat N] [--smoke]
 //

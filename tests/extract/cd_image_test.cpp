@@ -1,4 +1,4 @@
-// The CD image reader (Part 7.1) on real CHD images made by chdman through tools/make-test-disc.
+// The CD image reader on real CHD images made by chdman through tools/make-test-disc.
 #include "extract/cd_image.h"
 
 #include <gtest/gtest.h>
