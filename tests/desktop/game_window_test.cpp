@@ -131,4 +131,26 @@ TEST_F(GameWindow, TheAttractCycleRunsDemoPlaysAndCountsCoins) {
     EXPECT_EQ(wait_for_exit(5000), 0);
 }
 
+TEST_F(GameWindow, AMissingLogoAnimationIsFatal) {
+    extract_library();
+    fs::remove(home_ / "solvane-2nd" / "library" / "bga" / "vertanix.json");
+    int status = -1;
+    const std::string out = run_command(env_ + "timeout 30 '" + KAV_BINARY_DIR + "/solvane' --play 2>&1", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("The game could not start: bga:vertanix is not in the library."), std::string::npos) << out;
+}
+
+TEST_F(GameWindow, MissingSelectionDocumentsLeaveTheAttractRunning) {
+    extract_library();
+    fs::remove(home_ / "solvane-2nd" / "library" / "bga" / "cdsel.json");
+    const std::string window = start_game();
+    ASSERT_FALSE(window.empty());
+    sleep_ms(3000);
+    EXPECT_GT(mean_of(shot(window, "attract-without-selection")), 0.15);
+    const std::string log = run_command("cat '" + (home_ / "game.log").string() + "'");
+    EXPECT_NE(log.find("Selection not ready yet: bga:cdsel is not in the library.\n"), std::string::npos) << log;
+    key(window, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 0);
+}
+
 }  // namespace
