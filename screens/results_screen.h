@@ -37,20 +37,20 @@ public:
     std::vector<ResolvedQuad> quads;  // the first 115 quads of "gamescr.spr"
     Texture digits{};                 // "dec2"
     int32_t state = kCounting;
-    int64_t steps = 0;
-    int32_t state_frames = 0;
-    int32_t counted_frames = 0;
+    int64_t steps = 0;                // engine steps seen; every fourth runs a frame
+    int32_t state_frames = 0;         // frames in the current state
+    int32_t counted_frames = 0;       // `state_frames` when the counting ended
     bool skip_requested = false;
-    int32_t slide = 0;
-    int32_t slide_prev = 0;
+    int32_t slide = 0;                // the frame pieces' slide-in, rising by 2 a frame to 25
+    int32_t slide_prev = 0;           // its value before this frame: what is drawn
     bool ends_credit = false;
-    float fade = 1;
+    float fade = 1;                   // brightness of the whole screen in the game-over fade
     int32_t overlay_tick = 240;
     float overlay_brightness = 1;
-    float overlay_shown = 1;
+    float overlay_shown = 1;          // the play overlay's brightness drawn this frame
     std::array<bool, kRows> row_started{};
     std::array<int32_t, kRows> row_start{};
-    std::array<std::array<int32_t, 2>, kRows> shown{};
+    std::array<std::array<int32_t, 2>, kRows> shown{};  // per row and player, while counting
 
 private:
     void frame();
