@@ -25,7 +25,7 @@ public:
                   bool battle, bool skip);
 
     void step();
-    // A center press of player 0 or 1 during the counting shows the final numbers.
+    // A center press of a player (0 or 1) who played ends the counting early.
     void press_center(int player);
     void draw(DrawList& list) const;
 
