@@ -161,6 +161,7 @@ private:
     bool prepare_song(const std::string& chart, const std::string& background);
     bool start_attract(std::string& reason);
     void back_to_attract(double now_ms);
+    void enter_selection(double now_ms);
     void start_demo(double now_ms);
     void load_dancer();
     void handle_event(const SDL_Event& event, double now_ms);
@@ -487,13 +488,32 @@ void GameApp::after_frame(double now_ms) {
             else if (event == 3) start_demo(now_ms);
             else if (event == 4) {
                 kav_flow_new_credit(kav_attract_players());
-                // The help and select screens take the credit from here once they exist; until
-                // then the machine returns to its attract cycle.
-                back_to_attract(now_ms);
+                if (kav_settings_get(3) == 1) {
+                    phase_ = 1;
+                    kav_help_begin(now_ms);
+                    play_track(3);
+                } else {
+                    enter_selection(now_ms);
+                }
                 break;
             }
         }
     }
+    if (phase_ == 1 && kav_help_finished()) enter_selection(now_ms);
+
+    if (results_ && kav_results_finished()) {
+        results_ = false;
+        if (kav_flow_game_over()) back_to_attract(now_ms);
+        else enter_selection(now_ms);
+    }
+}
+
+void GameApp::enter_selection(double now_ms) {
+    phase_ = 2;
+    audio_.stop_music();
+    // The select screen takes the credit from here once it exists; until then the machine
+    // returns to its attract cycle.
+    back_to_attract(now_ms);
 }
 
 int GameApp::run() {

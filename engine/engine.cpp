@@ -36,7 +36,13 @@ void run_screen(Engine& e, Screen& screen, double now_ms) {
 
 // Runs the one active screen for this frame and lets it draw.
 void run_active_screen(Engine& e, double now_ms, double music_ms) {
-    if (e.game) run_game(e, now_ms, music_ms);
+    if (e.results) {
+        run_screen(e, *e.results, now_ms);
+        if (e.results->state == ResultsScreen::kGameOverFade && e.game) {
+            e.game->draw_overlay(e.draw_list, static_cast<float>(e.results->overlay_tick), e.results->overlay_shown);
+        }
+    } else if (e.game) run_game(e, now_ms, music_ms);
+    else if (e.help) run_screen(e, *e.help, now_ms);
     else if (e.attract) run_screen(e, *e.attract, now_ms);
 }
 

@@ -23,7 +23,9 @@
 #include "documents/stage_config.h"
 #include "screens/attract_loop.h"
 #include "screens/coin_box.h"
+#include "screens/help_screen.h"
 #include "screens/result_player.h"
+#include "screens/results_screen.h"
 #include "screens/select_session.h"
 
 namespace kav {
@@ -65,6 +67,8 @@ struct Engine {
     std::array<std::shared_ptr<const Bga>, 4> select_backgrounds;  // mode, mode variant, song, help
     SelectSession session;
     std::optional<AttractLoop> attract;
+    std::optional<HelpScreen> help;
+    std::optional<ResultsScreen> results;
 
     CoinBox coins;
     std::string coin_text;    // keeps the text kav_coin_text returned alive

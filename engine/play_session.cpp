@@ -81,8 +81,10 @@ const char* kav_missing(void) { return engine->missing.c_str(); }
 
 void kav_stop(void) {
     engine->game.reset();
+    engine->results.reset();
     engine->attract.reset();
-    // The results, service menu, select and help slots are emptied here once they exist.
+    engine->help.reset();
+    // The results, service menu and select slots are emptied here once they exist.
 }
 
 void kav_input(int lane, int pressed, double now_ms) {
@@ -90,8 +92,10 @@ void kav_input(int lane, int pressed, double now_ms) {
     kav::Engine& e = *engine;
     const bool center = lane == 2 || lane == 7;
     const int player = lane > 4 ? 1 : 0;
-    if (center && pressed && e.attract && !e.game) e.attract->press_center(player);
-    if (e.game) {
+    if (center && pressed && e.results) e.results->press_center(player);
+    if (center && pressed && e.attract && !e.game && !e.help) e.attract->press_center(player);
+    if (center && pressed && e.help) e.help->press_center(player);
+    if (e.game && !e.results) {
         const auto step = static_cast<int64_t>(std::floor((now_ms - e.clock.origin_ms) * kav::kStepsPerSecond / 1000.0));
         e.game->queue_input({step, lane, pressed != 0});
     }
@@ -103,8 +107,14 @@ int kav_next_sound(void) {
     if (e.attract) {
         if (auto call = e.attract->sounds.next()) return kav::pack(*call);
     }
+    if (e.help) {
+        if (auto call = e.help->sounds.next()) return kav::pack(*call);
+    }
     if (e.game) {
         if (auto call = e.game->sounds.next()) return kav::pack(*call);
+    }
+    if (e.results) {
+        if (auto call = e.results->sounds.next()) return kav::pack(*call);
     }
     return -1;
 }
@@ -117,7 +127,7 @@ int kav_show_results(double now_ms) {
     kav::Engine& e = *engine;
     if (!e.game) return 0;
     const kav::Game& game = *e.game;
-    int codes[2] = {0, 0};
+    int32_t codes[2] = {0, 0};
     bool someone_cleared = false;
     for (int p = 0; p < 2; ++p) {
         kav::ResultPlayer& r = e.result_players[static_cast<size_t>(p)];
@@ -154,12 +164,27 @@ int kav_show_results(double now_ms) {
             r.score = record.point_totals[static_cast<size_t>(p)];
         }
     }
-    (void)codes;  // the credit decision and the results screen read these once the select session exists
+    kav::SelectSession& session = e.session;
+    session.last_grade = game.active(1) ? codes[1] : codes[0];
+    const int32_t played = (game.active(0) ? 1 : 0) | (game.active(1) ? 2 : 0);
+    const bool ends = kav::credit_ends(e.settings.game_mode, e.settings.stage_count, session, codes, played,
+                                       e.settings.battle_stage_count);
+    if (ends) session.bonus = false;
+    e.game_over = ends;
+    const auto& [p1, p2] = e.result_players;
+    if (game.battle() && session.stage < e.settings.battle_stage_count) {
+        e.game_over = false;
+        e.results.emplace(p1, p2, e.assets, false, true, true);
+    } else {
+        e.results.emplace(p1, p2, e.assets, ends, game.battle(), false);
+    }
     e.clock.restart(now_ms);
     return 1;
 }
 
-int kav_results_finished(void) { return 0; }
+int kav_results_finished(void) {
+    return engine->results && engine->results->state == kav::ResultsScreen::kFinished ? 1 : 0;
+}
 
 int kav_chart_margin(const char* chart_file_name) { return kav::chart_margin(chart_file_name ? chart_file_name : ""); }
 

@@ -38,6 +38,7 @@ int kav_attract_prepare(const char* logo, int logo_length, const char* start, in
 void kav_attract_begin(double now_ms) {
     kav::Engine& e = *engine;
     e.game.reset();
+    e.results.reset();
     if (!e.attract_logo || !e.attract_start) return;
     e.attract.emplace(e.attract_logo, e.attract_start, e.assets, e.coins, e.settings);
     e.clock.restart(now_ms);
@@ -87,7 +88,9 @@ int kav_flow_game_over(void) { return engine->game_over ? 1 : 0; }
 void kav_flow_to_attract(double now_ms) {
     kav::Engine& e = *engine;
     e.game.reset();
-    // The results, select and help slots are emptied here as well once those screens exist.
+    e.results.reset();
+    e.help.reset();
+    // The select slot is emptied here as well once the select screen exists.
     if (e.attract) e.attract->demo_finished();
     e.clock.restart(now_ms);
 }
@@ -95,10 +98,12 @@ void kav_flow_to_attract(double now_ms) {
 void kav_help_begin(double now_ms) {
     kav::Engine& e = *engine;
     e.game.reset();
-    // The help screen is built here once it exists; until then a credit goes without it.
+    e.results.reset();
+    // Without the selection documents there is no help background; the help then never starts.
+    if (e.select_backgrounds[3]) e.help.emplace(e.select_backgrounds[3], e.assets, e.coins, e.session.players);
     e.clock.restart(now_ms);
 }
 
-int kav_help_finished(void) { return 0; }
+int kav_help_finished(void) { return engine->help && engine->help->state == kav::HelpScreen::kFinished ? 1 : 0; }
 
 }

@@ -24,4 +24,9 @@ struct SelectSession {
     }
 };
 
+// Whether the credit ends after this stage. grades are the players' grade numbers (1 "S" .. 6 "F"),
+// played a bit set of the players who played. An "S" on stage 3 of mode 2 earns the bonus.
+bool credit_ends(int32_t game_mode, int32_t stage_count, SelectSession& session, const int32_t grades[2], int32_t played,
+                 int32_t battle_stage_count);
+
 }  // namespace kav

@@ -127,6 +127,15 @@ TEST_F(GameWindow, TheAttractCycleRunsDemoPlaysAndCountsCoins) {
     const fs::path after = shot(window, "attract-credit");
     EXPECT_GT(difference(before, after, "300x60+330+630"), 0.01);
 
+    // Player 1 starts and presses again: the credit begins with the help animation.
+    key(window, "s");
+    sleep_ms(300);
+    key(window, "s");
+    sleep_ms(1500);
+    const fs::path help = shot(window, "help");
+    EXPECT_GT(difference(after, help, "960x720+0+0"), 0.05);
+    EXPECT_GT(mean_of(help), 0.15);
+
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(5000), 0);
 }

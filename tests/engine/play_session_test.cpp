@@ -79,6 +79,29 @@ TEST_F(PlaySession, APerfectPlayThroughTheCAbiGradesS) {
     EXPECT_EQ(kav_show_results(61000), 1);
     EXPECT_EQ(kav::engine->result_players[0].grade, 'S');
     EXPECT_TRUE(kav::engine->result_players[1].played);
+    EXPECT_EQ(kav::engine->session.last_grade, 1);
+    EXPECT_FALSE(kav::engine->game_over);  // stage 1 of 4 in the normal mode
+    ASSERT_TRUE(kav::engine->results);
+    EXPECT_FALSE(kav::engine->results->skip);
+    EXPECT_EQ(kav_results_finished(), 0);
+    // The results count up, show the grade and finish; the play stays in its slot meanwhile.
+    double t = 61000;
+    for (int i = 0; i < 60 * 60 && !kav_results_finished(); ++i, t += kFrame) kav_frame(640, 480, t, -1);
+    EXPECT_EQ(kav_results_finished(), 1);
+    EXPECT_TRUE(kav::engine->game);
+}
+
+TEST_F(PlaySession, TheLastStageEndsTheCreditWithTheGameOverFade) {
+    ASSERT_TRUE(stage(chart_));
+    ASSERT_EQ(begin(), 1);
+    kav::engine->session.stage = 4;
+    kav::engine->game->players[0].state = kav::kCleared;
+    kav::engine->game->players[0].perfects = 1;
+    EXPECT_EQ(kav_show_results(0), 1);
+    EXPECT_TRUE(kav::engine->game_over);
+    EXPECT_EQ(kav_flow_game_over(), 1);
+    ASSERT_TRUE(kav::engine->results);
+    EXPECT_TRUE(kav::engine->results->ends_credit);
 }
 
 TEST_F(PlaySession, APlayerWhoNeverPressesFinishesShortOrFails) {
@@ -185,7 +208,15 @@ TEST_F(PlaySession, BattleResultsShowTheCreditsSummedCounts) {
         ASSERT_EQ(kav_begin(0, 0x400 | 3, 0, 0, stage_number, 3, 0, 5, 0.0, 0.0, 0, 0), 1);
         play_through(presses, 60000);
         ASSERT_EQ(kav_finished(), 1);
+        kav::engine->session.mode = 4;  // the battle mode
+        kav::engine->session.stage = stage_number;  // as each selection counts its stage
         ASSERT_EQ(kav_show_results(0), 1);
+        ASSERT_TRUE(kav::engine->results);
+        // Before the last battle stage the results are skipped; the last one shows them.
+        EXPECT_EQ(kav::engine->results->skip, stage_number == 1);
+        EXPECT_EQ(kav_results_finished(), stage_number == 1 ? 1 : 0);
+        EXPECT_EQ(kav::engine->game_over, stage_number == 2);
+        kav::engine->results.reset();  // the next selection empties the results slot
     }
     const kav::ResultPlayer& p1 = kav::engine->result_players[0];
     const kav::ResultPlayer& p2 = kav::engine->result_players[1];

@@ -1,0 +1,35 @@
+#include "screens/select_session.h"
+
+namespace kav {
+
+namespace {
+constexpr int32_t kGradeS = 1;
+constexpr int32_t kGradeF = 6;
+}  // namespace
+
+bool credit_ends(int32_t game_mode, int32_t stage_count, SelectSession& session, const int32_t grades[2], int32_t played,
+                 int32_t battle_stage_count) {
+    if (game_mode == 1) return true;
+    const bool in[2] = {(played & 1) != 0, (played & 2) != 0};
+    const bool failed[2] = {in[0] && grades[0] == kGradeF, in[1] && grades[1] == kGradeF};
+    switch (session.mode) {
+        case 4:
+            return session.stage >= battle_stage_count;
+        case 3:
+        case 5:
+            return session.stage == 2;
+        case 2:
+            if (session.stage == 3 && ((in[0] && grades[0] == kGradeS) || (in[1] && grades[1] == kGradeS))) {
+                session.bonus = true;
+            }
+            if (failed[0] || failed[1]) return true;
+            if (session.stage == 3) return !session.bonus;
+            if (session.stage == 4) return session.bonus;
+            return false;
+        default:
+            return (failed[0] && !in[1]) || (failed[1] && !in[0]) || (failed[0] && failed[1]) ||
+                   session.stage == stage_count;
+    }
+}
+
+}  // namespace kav
