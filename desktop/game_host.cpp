@@ -14,6 +14,7 @@
 #include "desktop/audio.h"
 #include "desktop/files.h"
 #include "desktop/library.h"
+#include "documents/ascii.h"
 #include "engine/kav.h"
 #include "extract/png.h"
 #include "screens/key_map.h"
@@ -79,11 +80,7 @@ std::string base_name(std::string_view path) {
     while (!path.empty() && blank(path.back())) path.remove_suffix(1);
     if (size_t slash = path.find_last_of("/\\"); slash != std::string_view::npos) path.remove_prefix(slash + 1);
     if (size_t dot = path.rfind('.'); dot != std::string_view::npos) path = path.substr(0, dot);
-    std::string out(path);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return lower_ascii(path);
 }
 
 SwapChoice choose_swap_interval(int r) {

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "desktop/files.h"
+#include "documents/ascii.h"
 #include "documents/json.h"
 #include "extract/extractor.h"
 
@@ -12,14 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-std::string lower_stem(const fs::path& path) { return lower(path.stem().string()); }
+std::string lower_stem(const fs::path& path) { return lower_ascii(path.stem().string()); }
 
 // The entries of a folder; a missing folder or a read error gives what could be read.
 std::vector<fs::directory_entry> entries_of(const fs::path& folder) {
@@ -117,7 +111,7 @@ bool Library::open() {
     if (fs::exists(root / "stage.cfg", error)) assets_["cfg:stage"] = root / "stage.cfg";
     if (fs::exists(root / "kav.mtl", error)) assets_["cfg:mtl"] = root / "kav.mtl";
     for (const fs::directory_entry& entry : entries_of(root / "dancer")) {
-        if (!entry.is_directory(error)) assets_["dancer:" + lower(entry.path().filename().string())] = entry.path();
+        if (!entry.is_directory(error)) assets_["dancer:" + lower_ascii(entry.path().filename().string())] = entry.path();
     }
     for (const fs::directory_entry& entry : entries_of(sounds_folder())) {
         if (entry.path().extension() == ".wav") assets_["sfx:" + entry.path().stem().string()] = entry.path();

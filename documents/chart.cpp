@@ -1,5 +1,6 @@
 #include "documents/chart.h"
 
+#include "documents/ascii.h"
 #include "documents/json.h"
 
 namespace kav {
@@ -40,8 +41,6 @@ uint8_t cue_bits(std::string_view extra) {
     if (extra.size() > 2 && extra[2] == '1') bits |= kCueLightBurst;
     return bits;
 }
-
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_lowered(std::string_view name, std::string_view table_name) {
     if (name.size() != table_name.size()) return false;

@@ -81,9 +81,6 @@ struct Engine {
     std::string missing;     // names of the assets the last play lacked, joined by ", "
 };
 
-// The grade letter as a number: "S" 1, "A" 2, "B" 3, "C" 4, "D" 5, any other letter 6.
-int letter_code(int character);
-
 // The one engine of the process; null until started.
 extern Engine* engine;
 

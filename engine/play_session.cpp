@@ -6,17 +6,6 @@
 
 namespace kav {
 
-int letter_code(int character) {
-    switch (character) {
-        case 'S': return 1;
-        case 'A': return 2;
-        case 'B': return 3;
-        case 'C': return 4;
-        case 'D': return 5;
-        default: return 6;
-    }
-}
-
 namespace {
 
 std::string join(const std::vector<std::string>& names) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "documents/ascii.h"
 #include "extract/bga_convert.h"
 #include "extract/intro_sheet.h"
 #include "extract/png.h"
@@ -14,14 +15,6 @@ namespace kav::extract {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::vector<uint8_t> png_of(const Image& image) {
     return encode_png(image.width, image.height, image.channels, image.pixels);
 }
@@ -29,12 +22,12 @@ std::vector<uint8_t> png_of(const Image& image) {
 }  // namespace
 
 bool has_suffix(std::string_view name, std::string_view suffix) {
-    return name.size() >= suffix.size() && lower(name.substr(name.size() - suffix.size())) == suffix;
+    return name.size() >= suffix.size() && lower_ascii(name.substr(name.size() - suffix.size())) == suffix;
 }
 
 std::string stem_of(std::string_view name) {
     const size_t dot = name.rfind('.');
-    return lower(dot == std::string_view::npos ? name : name.substr(0, dot));
+    return lower_ascii(dot == std::string_view::npos ? name : name.substr(0, dot));
 }
 
 bool Extractor::fail(const std::string& code) {
@@ -146,7 +139,7 @@ bool Extractor::prepare() {
     add_copy("Kav/DATAS/MOTION/RAGE.CON", "dancer/rage.con", 1);
     for (const IsoEntry& motion : image_.list("Kav/DATAS/MOTION")) {
         if (has_suffix(motion.name, ".mcf") || has_suffix(motion.name, ".ski")) {
-            add_copy("Kav/DATAS/MOTION/" + motion.name, "dancer/" + lower(motion.name), 0.5);
+            add_copy("Kav/DATAS/MOTION/" + motion.name, "dancer/" + lower_ascii(motion.name), 0.5);
         }
     }
 
@@ -192,7 +185,7 @@ bool Extractor::plan_resources() {
                 });
             } else if (has_suffix(entry.name, ".spr")) {
                 const uint64_t offset = entry.offset, size = entry.size;
-                const std::string path = "spr/" + a + "/" + lower(entry.name);
+                const std::string path = "spr/" + a + "/" + lower_ascii(entry.name);
                 add_task(0.1, [archive, offset, size, path](Extractor&, OutputFile& out) {
                     out.path = path;
                     out.bytes.assign(archive->begin() + static_cast<std::ptrdiff_t>(offset),

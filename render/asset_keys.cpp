@@ -1,5 +1,7 @@
 #include "render/asset_keys.h"
 
+#include "documents/ascii.h"
+
 namespace kav {
 namespace {
 
@@ -10,8 +12,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
     return text;
 }
-
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void append_lowered(std::string& out, std::string_view text) {
     for (char c : text) out.push_back(lower_ascii(c));

@@ -13,4 +13,16 @@ struct ResultPlayer {
     char grade = 'F';  // "S", "A", "B", "C", "D", or another letter for F
 };
 
+// The grade letter as a number: "S" 1, "A" 2, "B" 3, "C" 4, "D" 5, any other letter 6.
+inline int letter_code(int character) {
+    switch (character) {
+        case 'S': return 1;
+        case 'A': return 2;
+        case 'B': return 3;
+        case 'C': return 4;
+        case 'D': return 5;
+        default: return 6;
+    }
+}
+
 }  // namespace kav

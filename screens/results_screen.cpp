@@ -33,17 +33,7 @@ int32_t row_value(const ResultPlayer& player, int row) {
 }
 
 // "S" 1, "A" 2, "B" 3, "C" 4, "D" 5, any other letter 6; 0 for a player who did not play.
-int32_t grade_number(const ResultPlayer& player) {
-    if (!player.played) return 0;
-    switch (player.grade) {
-        case 'S': return 1;
-        case 'A': return 2;
-        case 'B': return 3;
-        case 'C': return 4;
-        case 'D': return 5;
-        default: return 6;
-    }
-}
+int32_t grade_number(const ResultPlayer& player) { return player.played ? letter_code(player.grade) : 0; }
 
 }  // namespace
 

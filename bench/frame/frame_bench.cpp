@@ -1,28 +1,14 @@
 // The engine's CPU side of one play frame: Game::draw of a two-player play over two 40-layer
 // background animations, and GlRenderer::render of the list on Mesa (offscreen, no display).
 // Reports the time per frame, heap allocations per steady frame and draw calls per frame.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // operator new is replaced below
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "bench/counting_new.h"
 #include "engine/engine.h"
 #include "tests/support/play_harness.h"
 #include "tools/frame-tool/headless_gl.h"
-
-namespace {
-std::atomic<int64_t> allocations{0};
-}
-
-void* operator new(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -80,11 +66,11 @@ void BM_PlayFrame(benchmark::State& state) {
     int64_t counted = 0, frames = 0;
     size_t batches = 0;
     for (auto _ : state) {
-        const int64_t before = allocations.load();
+        const int64_t before = heap_allocations.load();
         list.clear();
         game.draw(list, 0.5);
         engine.renderer.render(list, width, height);
-        counted += allocations.load() - before;
+        counted += heap_allocations.load() - before;
         batches = list.batches.size();
         ++frames;
     }
@@ -107,10 +93,10 @@ void BM_PlayDrawOnly(benchmark::State& state) {
     }
     int64_t counted = 0, frames = 0;
     for (auto _ : state) {
-        const int64_t before = allocations.load();
+        const int64_t before = heap_allocations.load();
         list.clear();
         game.draw(list, 0.5);
-        counted += allocations.load() - before;
+        counted += heap_allocations.load() - before;
         ++frames;
     }
     state.counters["allocations_per_frame"] = double(counted) / double(frames);

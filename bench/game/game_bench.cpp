@@ -1,28 +1,12 @@
 // A whole three-minute two-player song of game logic: steps, frame updates and random presses.
 // Reports the CPU time per song and the heap allocations made while the song plays.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // operator new is replaced below
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <random>
 
+#include "bench/counting_new.h"
 #include "tests/support/play_harness.h"
-
-namespace {
-
-std::atomic<int64_t> allocations{0};
-
-}  // namespace
-
-void* operator new(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -52,7 +36,7 @@ void BM_WholeSong(benchmark::State& state) {
         game.step();
         state.ResumeTiming();
 
-        const int64_t before = allocations.load();
+        const int64_t before = heap_allocations.load();
         for (int64_t s = 1; s < song_steps; ++s) {
             // About three panel changes a row per player, at random moments.
             if (random() % 4 == 0) game.queue_input({game.tick, static_cast<int>(random() % 10), (random() & 1) != 0});
@@ -60,7 +44,7 @@ void BM_WholeSong(benchmark::State& state) {
             while (game.sounds.next()) {
             }
         }
-        allocations_in_play += allocations.load() - before;
+        allocations_in_play += heap_allocations.load() - before;
         benchmark::DoNotOptimize(game.players[0].score);
     }
     state.counters["steps_per_song"] = static_cast<double>(song_steps);
