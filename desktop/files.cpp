@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "documents/json.h"
+#include "extract/json_text.h"
 
 namespace kav::desktop {
 
@@ -103,13 +104,9 @@ bool write_file_replacing(const fs::path& path, std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) continue;
-        out += c;
-    }
-    return out + "\"";
+    std::string out;
+    kav::extract::append_quoted(out, text);
+    return out;
 }
 
 Settings parse_settings(std::string_view text) {
