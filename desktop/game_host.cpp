@@ -164,7 +164,6 @@ private:
     void handle_event(const SDL_Event& event, double now_ms);
     void release_held(double now_ms);
     void after_frame(double now_ms);
-    void leave_for_service(double now_ms);
 
     double input_time_ = 0;
     SDL_Window* window_ = nullptr;
@@ -402,19 +401,6 @@ void GameApp::release_held(double now_ms) {
     held_.clear();
 }
 
-void GameApp::leave_for_service(double now_ms) {
-    attract_ = demo_ = false;
-    audio_.stop_music();
-    phase_ = 0;
-    if (playing_ || results_) {
-        audio_.pause_music();
-        kav_stop();
-        held_.clear();
-        playing_ = results_ = false;
-    }
-    (void)now_ms;
-    // The service menu opens here once it exists.
-}
 
 void GameApp::handle_event(const SDL_Event& event, double now_ms) {
     if (event.type == SDL_QUIT) {
@@ -440,10 +426,9 @@ void GameApp::handle_event(const SDL_Event& event, double now_ms) {
         return;
     }
     const int action = keys_.action_for(key_code(event.key.keysym.scancode));
-    if (action == 12 && down && !service_) {
-        leave_for_service(now_ms);
-        return;
-    }
+    // Test, Service and Clear belong to the service menu, which is not part of the game yet:
+    // opening it now would leave the player on an empty screen.
+    if (action >= 12) return;
     if ((action == 10 || action == 11) && down) {
         kav_coin_insert();
         return;
