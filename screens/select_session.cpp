@@ -5,7 +5,25 @@ namespace kav {
 namespace {
 constexpr int32_t kGradeS = 1;
 constexpr int32_t kGradeF = 6;
+constexpr int32_t kDoubleFlag = 4;
+constexpr int32_t kGroupFlags[4] = {0, kDoubleFlag, 2048, 2052};
 }  // namespace
+
+int32_t mode_flag(const SelectSession& session) {
+    switch (session.mode) {
+        case 2: return kDoubleFlag;
+        case 3: return 2048;
+        case 4: return 1024;
+        case 5: return 2052;
+        case 7: return session.group >= 0 && session.group < 4 ? kGroupFlags[session.group] : 0;
+        default: return 0;
+    }
+}
+
+int32_t play_players(const SelectSession& session) {
+    if (session.mode == 7 && mode_flag(session) == kDoubleFlag) return 1;
+    return session.players & 3;
+}
 
 bool credit_ends(int32_t game_mode, int32_t stage_count, SelectSession& session, const int32_t grades[2], int32_t played,
                  int32_t battle_stage_count) {

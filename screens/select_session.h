@@ -29,4 +29,12 @@ struct SelectSession {
 bool credit_ends(int32_t game_mode, int32_t stage_count, SelectSession& session, const int32_t grades[2], int32_t played,
                  int32_t battle_stage_count);
 
+// The game flags a play of the session's mode runs with. In the event mode (7) they follow the
+// catalogue group of the chosen song.
+int32_t mode_flag(const SelectSession& session);
+
+// The players of the play: bit 0 player 1, bit 1 player 2. A double song of the event mode is
+// danced by player 1 alone.
+int32_t play_players(const SelectSession& session);
+
 }  // namespace kav
