@@ -304,14 +304,11 @@ void SelectScreen::browse(int32_t direction) {
     }
     browse_pos = p;
     browse_dir = direction == kBack ? kBack : kForward;
-    int32_t group = 3, first = 52;
-    if (p < 28) {
-        group = 0, first = 0;
-    } else if (p < 44) {
-        group = 1, first = 28;
-    } else if (p < 52) {
-        group = 2, first = 44;
-    }
+    // The catalogue's groups begin at these positions; each group is a mode entry.
+    static constexpr int32_t kGroupStart[4] = {0, 28, 44, 52};
+    int32_t group = 3;
+    while (group > 0 && p < kGroupStart[group]) --group;
+    const int32_t first = kGroupStart[group];
     browse_group = group;
     const int32_t list = (p - first) / 4;
     const int32_t k = p % 4;

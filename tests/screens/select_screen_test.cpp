@@ -587,6 +587,14 @@ TEST(SelectScreen, TheChartNameSuffixFollowsModePlayersPairsAndGroup) {
     }
 }
 
+TEST(SelectScreen, TheCatalogueTimerRunsSixtySecondsThenTakesSlotZero) {
+    Select s({.stage = 2, .mode = 6});
+    const int32_t start = s.screen->timer_start;
+    EXPECT_EQ(s.frames_until([&] { return s.screen->music_phase == SelectScreen::kSongChosen; }), start + 3541);
+    EXPECT_EQ(s.screen->cursor, 0);
+    EXPECT_EQ(count_of(s.sounds(), 605), 60);  // 59 .. 0
+}
+
 TEST(SelectScreen, TheTimerTakesTheFirstSlotThatHoldsASong) {
     Select s({.stage = 4, .mode = 2});
     ASSERT_FALSE(s.screen->slots[0].valid);
