@@ -159,6 +159,8 @@ private:
     bool start_attract(std::string& reason);
     void back_to_attract(double now_ms);
     void enter_selection(double now_ms);
+    void start_play(double now_ms);
+    void save_machine_settings();
     void start_demo(double now_ms);
     void load_dancer();
     void handle_event(const SDL_Event& event, double now_ms);
@@ -483,6 +485,22 @@ void GameApp::after_frame(double now_ms) {
     }
     if (phase_ == 1 && kav_help_finished()) enter_selection(now_ms);
 
+    if (phase_ == 2) {
+        for (int event = kav_select_event(); event != 0 && phase_ == 2; event = kav_select_event()) {
+            if (event >= 1 && event <= 3) {
+                play_track(kav_select_track());
+            } else if (event == 4) {
+                audio_.stop_music();
+            } else if (event == 5) {
+                kav_select_request_title();
+                provide_assets();
+                kav_select_title_ready();
+            } else if (event == 6) {
+                start_play(now_ms);
+            }
+        }
+    }
+
     if (results_ && kav_results_finished()) {
         results_ = false;
         if (kav_flow_game_over()) back_to_attract(now_ms);
@@ -493,9 +511,52 @@ void GameApp::after_frame(double now_ms) {
 void GameApp::enter_selection(double now_ms) {
     phase_ = 2;
     audio_.stop_music();
-    // The select screen takes the credit from here once it exists; until then the machine
-    // returns to its attract cycle.
-    back_to_attract(now_ms);
+    kav_select_begin(now_ms);
+}
+
+void GameApp::save_machine_settings() {
+    std::vector<int32_t> machine;
+    for (int i = 0; i < kav_settings_count(); ++i) machine.push_back(kav_settings_get(i));
+    if (settings_.machine != machine) {
+        settings_.machine = std::move(machine);
+        save_settings(settings_);
+    }
+}
+
+void GameApp::start_play(double now_ms) {
+    phase_ = 3;
+    const std::string chart_name = base_name(kav_select_text(0));
+    const std::string background_name = base_name(kav_select_text(1));
+    const fs::path* chart_file = library_.find_chart(chart_name);
+    const int players = kav_select_play_players();
+    const int level = kav_select_level();
+    const int stage = kav_flow_stage();
+    const int flags = kav_select_flag();
+    const int word0 = kav_select_word(0), word1 = kav_select_word(1);
+    kav_select_end();
+    save_machine_settings();
+
+    std::optional<std::string> background;
+    if (background_name.rfind("remix", 0) == 0 || background_name.rfind("bat", 0) == 0) background = kEmptyBga;
+    else background = read_or("bga:" + background_name);
+    std::optional<std::vector<uint8_t>> chart = chart_file ? read_file(*chart_file) : std::nullopt;
+    if (!chart || !background || !prepare_song(std::string(chart->begin(), chart->end()), *background)) {
+        back_to_attract(now_ms);
+        return;
+    }
+    const bool use_dancer = (flags & 0x800) && dancer_available_;
+    if (use_dancer) kav_dancer_song(background_name.c_str());
+    provide_assets();
+    play_music_ = play_track(kav_chart_track());
+    const int difficulty = kav_settings_get(1);
+    const int judge = difficulty == 0 ? 0 : std::min(kav_chart_margin((chart_name + ".stf").c_str()) + (difficulty == 2 ? 1 : 0), 5);
+    const double music = play_music_ ? std::max(audio_.music_ms(), 0.0) : 0.0;
+    if (kav_begin(word0, players | word1 | flags, judge, (flags >> 2) & 1, stage, level, use_dancer ? 1 : 0,
+                  static_cast<int>(std::time(nullptr)), now(), music, 0, players == 2 && !((flags >> 2) & 1) ? 1 : 0)) {
+        playing_ = true;
+    } else {
+        back_to_attract(now_ms);
+    }
 }
 
 int GameApp::run() {

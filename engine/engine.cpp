@@ -42,6 +42,7 @@ void run_active_screen(Engine& e, double now_ms, double music_ms) {
             e.game->draw_overlay(e.draw_list, static_cast<float>(e.results->overlay_tick), e.results->overlay_shown);
         }
     } else if (e.game) run_game(e, now_ms, music_ms);
+    else if (e.select) run_screen(e, *e.select, now_ms);
     else if (e.help) run_screen(e, *e.help, now_ms);
     else if (e.attract) run_screen(e, *e.attract, now_ms);
 }

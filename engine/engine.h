@@ -26,6 +26,7 @@
 #include "screens/help_screen.h"
 #include "screens/result_player.h"
 #include "screens/results_screen.h"
+#include "screens/select_screen.h"
 #include "screens/select_session.h"
 
 namespace kav {
@@ -68,6 +69,8 @@ struct Engine {
     SelectSession session;
     std::optional<AttractLoop> attract;
     std::optional<HelpScreen> help;
+    std::optional<SelectScreen> select;
+    std::string select_text;  // keeps the text kav_select_text returned alive
     std::optional<ResultsScreen> results;
 
     CoinBox coins;

@@ -85,6 +85,23 @@ KAV_API void kav_flow_to_attract(double now_ms);
 KAV_API void kav_help_begin(double now_ms);
 KAV_API int kav_help_finished(void);
 
+/* Selection: the mode and song choice before each stage. */
+KAV_API void kav_select_begin(double now_ms);
+KAV_API int kav_select_event(void);
+KAV_API int kav_select_track(void);
+KAV_API void kav_select_request_title(void);
+KAV_API void kav_select_title_ready(void);
+KAV_API const char* kav_select_text(int which);
+KAV_API int kav_select_cd(void);
+KAV_API int kav_select_level(void);
+KAV_API int kav_select_mode(void);
+KAV_API int kav_select_players(void);
+KAV_API int kav_select_flag(void);
+KAV_API int kav_select_play_players(void);
+KAV_API int kav_select_word(int player);
+KAV_API int kav_select_cd_offset(void);
+KAV_API void kav_select_end(void);
+
 /* Coins and credits. */
 KAV_API void kav_coin_configure(int coins_per_credit, int event_mode);
 KAV_API void kav_coin_add(int credits);

@@ -72,8 +72,9 @@ void kav_stop(void) {
     engine->game.reset();
     engine->results.reset();
     engine->attract.reset();
+    engine->select.reset();
     engine->help.reset();
-    // The results, service menu and select slots are emptied here once they exist.
+    // The service menu slot is emptied here once the menu exists.
 }
 
 void kav_input(int lane, int pressed, double now_ms) {
@@ -82,9 +83,13 @@ void kav_input(int lane, int pressed, double now_ms) {
     const bool center = lane == 2 || lane == 7;
     const int player = lane > 4 ? 1 : 0;
     if (center && pressed && e.results) e.results->press_center(player);
-    if (center && pressed && e.attract && !e.game && !e.help) e.attract->press_center(player);
+    if (center && pressed && e.attract && !e.game && !e.select && !e.help) e.attract->press_center(player);
     if (center && pressed && e.help) e.help->press_center(player);
-    if (e.game && !e.results) {
+    if (e.select) {
+        if (pressed) e.select->press(lane);
+        else e.select->release(lane);
+    }
+    if (e.game && !e.results && !e.select) {
         const auto step = static_cast<int64_t>(std::floor((now_ms - e.clock.origin_ms) * kav::kStepsPerSecond / 1000.0));
         e.game->queue_input({step, lane, pressed != 0});
     }
@@ -95,6 +100,9 @@ int kav_next_sound(void) {
     if (auto call = e.sounds.next()) return kav::pack(*call);
     if (e.attract) {
         if (auto call = e.attract->sounds.next()) return kav::pack(*call);
+    }
+    if (e.select) {
+        if (auto call = e.select->sounds.next()) return kav::pack(*call);
     }
     if (e.help) {
         if (auto call = e.help->sounds.next()) return kav::pack(*call);

@@ -89,8 +89,8 @@ void kav_flow_to_attract(double now_ms) {
     kav::Engine& e = *engine;
     e.game.reset();
     e.results.reset();
+    e.select.reset();
     e.help.reset();
-    // The select slot is emptied here as well once the select screen exists.
     if (e.attract) e.attract->demo_finished();
     e.clock.restart(now_ms);
 }
@@ -105,5 +105,61 @@ void kav_help_begin(double now_ms) {
 }
 
 int kav_help_finished(void) { return engine->help && engine->help->state == kav::HelpScreen::kFinished ? 1 : 0; }
+
+void kav_select_begin(double now_ms) {
+    kav::Engine& e = *engine;
+    e.game.reset();
+    e.results.reset();
+    e.help.reset();
+    e.session.stage += 1;
+    const auto& bg = e.select_backgrounds;
+    if (e.stage_config && bg[0] && bg[1] && bg[2]) {
+        e.select.emplace(*e.stage_config, bg[0], bg[1], bg[2], e.assets, e.coins, e.session, e.settings.game_mode == 1,
+                         e.settings.stage_count, &e.settings.clear_counts, e.unlock_all, e.verada);
+    }
+    e.clock.restart(now_ms);
+}
+
+int kav_select_event(void) {
+    if (!engine->select) return 0;
+    std::optional<int32_t> event = engine->select->take_event();
+    return event ? *event + 1 : 0;
+}
+
+int kav_select_track(void) { return engine->select ? engine->select->preview_track : 0; }
+
+void kav_select_request_title(void) {
+    if (!engine->select) return;
+    for (const std::string& name : engine->select->title_textures()) engine->assets.request_texture("title", name);
+}
+
+void kav_select_title_ready(void) {
+    if (engine->select) engine->select->title_ready(engine->assets);
+}
+
+const char* kav_select_text(int which) {
+    kav::Engine& e = *engine;
+    e.select_text.clear();
+    if (e.select) e.select_text = which == 0 ? e.select->chart_name() : e.select->song_track().music;
+    return e.select_text.c_str();
+}
+
+int kav_select_cd(void) { return engine->select ? engine->select->chosen_track() : 0; }
+
+int kav_select_level(void) { return engine->select ? engine->select->chosen_level() : 0; }
+
+int kav_select_mode(void) { return engine->session.mode; }
+
+int kav_select_players(void) { return engine->session.players; }
+
+int kav_select_flag(void) { return kav::mode_flag(engine->session); }
+
+int kav_select_play_players(void) { return kav::play_players(engine->session); }
+
+int kav_select_word(int player) { return player == 0 || player == 1 ? engine->session.modifiers[static_cast<size_t>(player)] : 0; }
+
+int kav_select_cd_offset(void) { return engine->stage_config ? engine->stage_config->offsets[0] : 0; }
+
+void kav_select_end(void) { engine->select.reset(); }
 
 }
