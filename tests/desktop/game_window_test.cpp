@@ -162,4 +162,32 @@ TEST_F(GameWindow, MissingSelectionDocumentsLeaveTheAttractRunning) {
     EXPECT_EQ(wait_for_exit(5000), 0);
 }
 
+TEST_F(GameWindow, ACreditGoesFromTheHelpThroughTheSelectionToAPlay) {
+    extract_library();
+    const std::string window = start_game();
+    ASSERT_FALSE(window.empty());
+    sleep_ms(3000);
+    key(window, "5 5 5 5 5");
+    sleep_ms(500);
+    key(window, "s");
+    sleep_ms(300);
+    key(window, "s");  // player 1 starts at once
+    sleep_ms(2000);
+    key(window, "s");  // the help ends at a center press and fades
+    sleep_ms(2500);
+    const fs::path select = shot(window, "credit-mode-screen");
+    // Nobody chooses: the mode screen takes mode 0 after 20 s, the song screen slot 0 after 20 s
+    // more, and the title picture shows before the play begins.
+    sleep_ms(47000);
+    const fs::path play = shot(window, "credit-play");
+    EXPECT_GT(difference(select, play, "960x720+0+0"), 0.05);
+    sleep_ms(500);
+    const fs::path later = shot(window, "credit-play-later");
+    EXPECT_GT(difference(play, later, "960x500+0+0"), 0.005);  // the arrows scroll
+    key(window, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 0);
+    const std::string log = run_command("cat '" + (home_ / "game.log").string() + "'");
+    EXPECT_EQ(log.find("Selection not ready"), std::string::npos) << log;
+}
+
 }  // namespace
