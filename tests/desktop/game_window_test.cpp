@@ -178,7 +178,7 @@ TEST_F(GameWindow, ACreditGoesFromTheHelpThroughTheSelectionToAPlay) {
     const fs::path select = shot(window, "credit-mode-screen");
     // Nobody chooses: the mode screen takes mode 0 after 20 s, the song screen slot 0 after 20 s
     // more, and the title picture shows before the play begins.
-    sleep_ms(47000);
+    sleep_ms(55000);  // the play then lasts about half a minute: a wide margin for a busy machine
     const fs::path play = shot(window, "credit-play");
     EXPECT_GT(difference(select, play, "960x720+0+0"), 0.05);
     sleep_ms(500);
