@@ -529,13 +529,4 @@ void SelectScreen::title_ready(const Assets& assets) {
     state = kTitleShown;
 }
 
-void SelectScreen::draw(DrawList& list) const {
-    if (state != kModeScreen && state != kSongChoice) return;
-    const float tick = static_cast<float>(phase_frames);
-    if (state == kModeScreen) sel1_player.draw(list, tick, 1);
-    sel2_player.draw(list, tick, 1);
-    if (state == kSongChoice) cdsel_player.draw(list, 0, 1);
-    hud.draw(list, *box, CreditHud::kSelect, is_in(0), is_in(1), false, frames, font_mode());
-}
-
 }  // namespace kav

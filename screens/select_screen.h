@@ -60,7 +60,7 @@ public:
     int32_t seconds_left() const { return (timer_start + time_limit - frames) / 60; }
     int32_t font_mode() const { return session->stage == 1 ? 1 : 2; }
 
-    void draw(DrawList& list) const;
+    void draw(DrawList& list) const;  // select_screen_drawing.cpp
 
     const StageConfig* config;
     CoinBox* box;            // the engine's; joining spends from it
@@ -114,6 +114,14 @@ public:
     int32_t title_frames = 0;
 
 private:
+    void draw_mode_screen(DrawList& list) const;
+    void draw_song_choice(DrawList& list) const;
+    void draw_catalogue(DrawList& list, int32_t v) const;
+    void draw_banner(DrawList& list, size_t slot, float tick, float x, float y, float brightness) const;
+    void draw_level_marks(DrawList& list, size_t count) const;
+    void draw_timer(DrawList& list) const;
+    void draw_icons(DrawList& list) const;
+    void draw_credits(DrawList& list, bool screen_flag) const;
     void run_loop();
     void mode_frame();
     void song_frame();

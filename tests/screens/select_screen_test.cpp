@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -604,7 +607,7 @@ TEST(SelectScreen, TheTimerTakesTheFirstSlotThatHoldsASong) {
 }
 
 
-TEST(SelectScreen, DrawsTheCreditDisplayWhileChoosingAndNothingOnceChosen) {
+TEST(SelectScreen, DrawsTheCreditDisplayOnlyWhileChoosing) {
     constexpr uint32_t kFont = 61;
     Select s({.stage = 2, .coins_per_credit = 0});
     s.screen->hud.font = kav::Texture{kFont, 256, 256};
@@ -615,13 +618,101 @@ TEST(SelectScreen, DrawsTheCreditDisplayWhileChoosingAndNothingOnceChosen) {
         for (const kav::Batch& b : list.batches) n += b.texture == kFont ? b.count / 6 : 0;
         return n;
     };
-    EXPECT_EQ(font_quads(), 2 * 9);  // "FREE PLAY" and its shadow
+    EXPECT_EQ(font_quads(), 0);  // the slots slide in: no credit display yet
     s.settle();
+    EXPECT_EQ(font_quads(), 2 * 9);  // "FREE PLAY" and its shadow while choosing
     s.press(0, kUpLeft);
     s.press(0, kUpLeft);
     s.frames(30);
     ASSERT_EQ(s.screen->state, SelectScreen::kChosen);
     EXPECT_EQ(font_quads(), 0);
+}
+
+// The quads of a draw list that come from one texture, by their top-left corner.
+std::vector<std::pair<float, float>> corners_of(const kav::DrawList& list, uint32_t texture) {
+    std::vector<std::pair<float, float>> out;
+    for (const kav::Batch& b : list.batches) {
+        if (b.texture != texture) continue;
+        for (int64_t i = b.first; i < b.first + b.count; i += 6) {
+            out.emplace_back(list.vertices[static_cast<size_t>(i)].x, list.vertices[static_cast<size_t>(i)].y);
+        }
+    }
+    return out;
+}
+
+TEST(SelectDrawing, TheTimerWrapsAtNinetyNineAndShowsNoSign) {
+    Select s({.stage = 2});
+    s.settle();
+    // HUD quad i stands at (i, 1000 + i) on texture 50.
+    s.screen->hud.quads.clear();
+    for (int i = 0; i < 115; ++i) {
+        s.screen->hud.quads.push_back({kav::Texture{50, 256, 256}, float(i), 1000.0f + i, 8, 8, 0, 0, 8, 8});
+    }
+    struct Case {
+        int32_t seconds;
+        int tens, ones;
+    };
+    for (const Case& c : {Case{24, 2, 4}, Case{99, 0, 0}, Case{123, 2, 4}, Case{-7, 0, 7}}) {
+        s.screen->seconds = c.seconds;
+        kav::DrawList list;
+        s.screen->draw(list);
+        const auto corners = corners_of(list, 50);
+        auto drawn = [&](int quad, float dx, float dy) {
+            return std::count(corners.begin(), corners.end(), std::make_pair(quad + dx, 1000.0f + quad + dy)) > 0;
+        };
+        EXPECT_TRUE(drawn(c.tens, 567, 11)) << c.seconds;
+        EXPECT_TRUE(drawn(c.ones, 599, 11)) << c.seconds;
+        for (int quad = 10; quad <= 13; ++quad) EXPECT_TRUE(drawn(quad, 455, 18)) << quad;
+    }
+}
+
+TEST(SelectDrawing, LevelMarksFanOutFromTheirSlot) {
+    Select s({.stage = 2});
+    // cdsel's layer group 39 is the level mark: a texture shown from tick 0 on at the offset given.
+    auto cdsel = std::make_shared<kav::Bga>();
+    cdsel->source = "cdsel";
+    kav::BgaLayer mark{39, "mark.tga", {}};
+    mark.keys.push_back({0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, true});
+    mark.keys.push_back({1000, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, true});
+    cdsel->layers.push_back(mark);
+    s.assets.set_texture("cdsel/mark", kav::Texture{77, 16, 16});
+    s.screen.emplace(s.config, empty_bga(), empty_bga(), cdsel, s.assets, s.box, s.session, false, 4, &*s.counts,
+                     false, false);
+    s.settle();
+    for (auto& slot : s.screen->slots) slot = {};
+    s.screen->slots[0] = {kav::StageSong{1, 1, "a_1.stf", "a_2.stf", "a"}, true};  // one mark
+    s.screen->slots[3] = {kav::StageSong{2, 1, "b_1.stf", "b_2.stf", "b"}, true};  // two marks
+    kav::DrawList list;
+    s.screen->draw(list);
+    const auto marks = corners_of(list, 77);
+    ASSERT_EQ(marks.size(), 3u);
+    const double rad = 0.01745333333333334;
+    EXPECT_FLOAT_EQ(marks[0].first, 143 + 120.0f);  // level 1: straight out to the right of a left slot
+    EXPECT_FLOAT_EQ(marks[0].second, 142);
+    EXPECT_FLOAT_EQ(marks[1].first, float(494 - 120 * std::cos(-2 * rad)));  // right slots fan out to the left
+    EXPECT_FLOAT_EQ(marks[1].second, float(372 + 240 * std::sin(-2 * rad)));
+    EXPECT_FLOAT_EQ(marks[2].second, float(372 + 240 * std::sin(2 * rad)));
+}
+
+TEST(SelectDrawing, TheTitleTilesTheScreenFromFivePictures) {
+    Select s({.stage = 2});
+    s.screen->state = SelectScreen::kTitleShown;
+    s.screen->title_quads.clear();
+    const float pieces[6][8] = {{0, 0, 256, 256, 0, 0, 256, 256},     {256, 0, 256, 256, 0, 0, 256, 256},
+                                {0, 256, 256, 224, 0, 0, 256, 224},   {256, 256, 256, 224, 0, 0, 256, 224},
+                                {512, 0, 128, 256, 0, 0, 128, 256},   {512, 256, 128, 224, 128, 0, 256, 224}};
+    for (int i = 0; i < 6; ++i) {
+        const auto& p = pieces[i];
+        // The third picture is missing: its piece has no size and leaves its part empty.
+        const kav::Texture t = i == 2 ? kav::Texture{} : kav::Texture{uint32_t(90 + i), 256, 256};
+        s.screen->title_quads.push_back({t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]});
+    }
+    kav::DrawList list;
+    s.screen->draw(list);
+    ASSERT_EQ(list.vertices.size(), 5u * 6u);
+    EXPECT_EQ(list.vertices[0].x, 0.0f);
+    EXPECT_EQ(list.vertices[2 * 6].x, 256.0f);  // the fourth piece follows the second
+    EXPECT_EQ(list.vertices[2 * 6].y, 256.0f);
 }
 
 }  // namespace
