@@ -54,7 +54,7 @@ TEST_F(ExtractGame, TheWholeDiscBecomesTheLibrary) {
 
     const char* expected[] = {
         "stage.cfg", "kav.bin", "kav.mtl", "spr/gamescr.spr", "png/arrow01.png", "png/arrow06.png", "png/dec2.png",
-        "png/dec4.png", "png/hfont1.png", "png/hud.png", "png/intro.png", "png/title/title1.png",
+        "png/dec4.png", "png/hfont1.png", "png/hud.png", "png/intro.png", "png/title/title1_1.png", "png/title/title3_5.png",
         "png/vertanix/back.png", "spr/vertanix/mark.spr", "bga/vertanix.json", "bga/start.json", "bga/gameview.json",
         "bga/song3.json", "charts/song1_1.json", "charts/song3_2.json", "dancer/rage.3dm", "dancer/nonstop.cam",
         "dancer/rage.con", "dancer/b00.mcf", "dancer/b00.ski", "wav/track02.wav", "wav/track07.wav", "library.json"};
@@ -90,7 +90,7 @@ TEST_F(ExtractGame, TheIndexFindsEveryKindOfFile) {
     ASSERT_EQ(kav::desktop::data_folder(), home_ / "solvane-2nd");
     kav::desktop::Library library;
     ASSERT_TRUE(library.open());
-    for (const char* key : {"png:arrow01", "png:title/title2", "png:vertanix/back", "spr:gamescr", "spr:help/mark",
+    for (const char* key : {"png:arrow01", "png:title/title2_4", "png:vertanix/back", "spr:gamescr", "spr:help/mark",
                             "wav:track06", "bga:cdsel", "cfg:stage", "cfg:mtl", "dancer:rage.3dm", "dancer:b00.ski"}) {
         EXPECT_TRUE(library.find(key)) << key;
     }

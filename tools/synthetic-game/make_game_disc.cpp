@@ -246,9 +246,13 @@ void write_tree(const fs::path& root, const Options& o) {
     for (int t = 1; t <= o.songs; ++t) {
         const std::string name = "song" + std::to_string(t);
         write(datas / "RES" / (name + ".RES"), screen_archive(name, 20 + t, 60 * o.seconds));
-        Image title = test_picture(320, 240, 3, 40 + t);
-        draw_number(title, t, 120, 80, 12, {255, 255, 255, 255});
-        write(datas / "TITLE" / ("TITLE" + std::to_string(t) + ".PTX"), ptx(title));
+        // The title picture comes in five parts that tile the screen.
+        const int part_size[5][2] = {{256, 256}, {256, 256}, {256, 224}, {256, 224}, {256, 256}};
+        for (int part = 0; part < 5; ++part) {
+            Image title = test_picture(part_size[part][0], part_size[part][1], 3, 40 + t * 5 + part);
+            draw_number(title, t, 80, 60, 12, {255, 255, 255, 255});
+            write(datas / "TITLE" / ("TITLE" + std::to_string(t) + "_" + std::to_string(part + 1) + ".PTX"), ptx(title));
+        }
         write(datas / "STEP" / (name + "_1.STF"), chart(t, o.seconds, false));
         write(datas / "STEP" / (name + "_2.STF"), chart(t, o.seconds, true));
     }
