@@ -178,8 +178,9 @@ std::vector<uint8_t> screen_archive(const std::string& name, int seed, int ticks
                      {"mark.spr", std::vector<uint8_t>(sprite.begin(), sprite.end())}});
 }
 
-// A chart that steps on every beat for `seconds`, cycling the panels of both pads, with a
-// jump (two panels) every fourth beat.
+// A chart that steps on every beat for `seconds`, cycling the panels. The single player's chart
+// (_1) uses the left pad only; the two players' chart (_2) both pads, with a jump (two panels)
+// every fourth beat and a step between the beats.
 std::vector<uint8_t> chart(int song, int seconds, bool hard) {
     StfChart stf;
     stf.bpm = static_cast<float>(120 + 10 * song);
@@ -189,7 +190,7 @@ std::vector<uint8_t> chart(int song, int seconds, bool hard) {
     static const char* kPads[5] = {"10000", "01000", "00100", "00010", "00001"};
     const int beats = std::min(seconds * static_cast<int>(stf.bpm) / 60 - 4, 2000 / 4);
     for (int beat = 2; beat < beats; ++beat) {
-        std::string left = kPads[beat % 5], right = kPads[(beat + 2) % 5];
+        std::string left = kPads[beat % 5], right = hard ? kPads[(beat + 2) % 5] : "00000";
         if (hard && beat % 4 == 0) left[static_cast<size_t>((beat + 1) % 5)] = '1';
         stf.rows[beat * 4] = left + right + (beat % 16 == 0 ? "100" : "000");
         if (hard && beat % 2 == 0) stf.rows[beat * 4 + 2] = std::string(kPads[(beat + 3) % 5]) + "00000000";
