@@ -183,7 +183,7 @@ private:
     SwapWatch swaps_;
     bool running_ = true;
     int exit_code_ = 0;
-    bool playing_ = false, play_music_ = false, results_ = false, service_ = false, attract_ = false, demo_ = false;
+    bool playing_ = false, play_music_ = false, results_ = false, attract_ = false, demo_ = false;
     int phase_ = 0;
     bool selection_ready_ = false;
     bool dancer_available_ = false;
@@ -435,7 +435,7 @@ void GameApp::handle_event(const SDL_Event& event, double now_ms) {
         kav_coin_insert();
         return;
     }
-    if (action < 0 || action > 9 || !(playing_ || service_ || results_ || attract_)) return;
+    if (action < 0 || action > 9 || !(playing_ || results_ || attract_)) return;
     const bool center = action == 2 || action == 7;
     if (center && phase_ == 0 && !selection_ready_ && !playing_) return;
     if (down) held_.insert(action);

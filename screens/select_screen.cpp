@@ -216,6 +216,10 @@ void SelectScreen::mode_choice() {
 void SelectScreen::choose(int32_t slot) {
     cursor_prev = cursor;
     cursor = slot;
+    acknowledge_press();
+}
+
+void SelectScreen::acknowledge_press() {
     preview_started = false;
     phase_frames = 0;
     sounds.push(3, 2);
@@ -272,12 +276,7 @@ void SelectScreen::catalogue_choice() {
         for (const auto& [panel, direction] : {std::pair{kDownLeft, kBack}, std::pair{kDownRight, kForward}}) {
             if (!pad[panel]) continue;
             scroll = direction;
-            preview_started = false;
-            phase_frames = 0;
-            sounds.push(3, 2);
-            events.push_back(kStopMusic);
-            sounds.push(255, 3);
-            sounds.push(255, 6);
+            acknowledge_press();
         }
     }
     for (size_t p = 0; p < 2; ++p) {

@@ -132,6 +132,8 @@ private:
     void slot_choice();
     void catalogue_choice();
     void choose(int32_t slot);
+    // A press that changes the choice: the preview starts over, music and previews fall silent.
+    void acknowledge_press();
     void confirm_when_final(int32_t selectable);
     void tick_timer();
     void start_preview(int32_t selectable);
