@@ -95,7 +95,11 @@ TEST_F(DiskAudio, SoundsMixOverLoopingMusicUntilStopped) {
     ASSERT_TRUE(audio.open()) << SDL_GetError();
     ASSERT_TRUE(audio.play_music_data(wave_file(1, 11025, {-300, -300}), true));
     audio.play_sound(0x0a0c);  // slot 12 on voice 10, once
-    SDL_Delay(120);
+    // Eight buffers reach the file: the click and music after it, however busy the machine is.
+    const auto bytes_written = [&] { return std::filesystem::exists(output) ? std::filesystem::file_size(output) : 0; };
+    const uintmax_t wanted = bytes_written() + 8 * Audio::kBufferFrames * 4;
+    const Uint64 deadline = SDL_GetTicks64() + 5000;
+    while (bytes_written() < wanted && SDL_GetTicks64() < deadline) SDL_Delay(5);
     audio.stop_music();
     SDL_Delay(40);
     audio.close();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "game_disc.h"
@@ -34,6 +35,22 @@ double difference(const fs::path& a, const fs::path& b, const std::string& crop)
                                         " +repage -compose difference -composite -format '%[fx:mean]' info:");
     return out.empty() ? -1 : std::stod(out);
 }
+
+// Regions of the 960 x 720 window: the whole of it, the upper play field where arrows scroll, and
+// player 1's start prompt, which shows only while a credit is there to start with.
+const std::string kWhole = "960x720+0+0";
+const std::string kPlayField = "960x500+0+0";
+const std::string kStartPrompt = "150x45+155+578";
+
+// Differences between two pictures half a second apart: a still screen changes less than kStill,
+// scrolling arrows more than kMoving.
+constexpr double kStill = 0.008;
+constexpr double kMoving = 0.012;
+
+bool bright(const fs::path& picture) { return mean_of(picture) > 0.15; }
+
+// The intro's scan lines: game row 1 is window row 2 at 960 x 720.
+bool scan_lines(const fs::path& picture) { return mean_of(picture, "960x1+0+2") < 0.05 && mean_of(picture) > 0.05; }
 
 class GameWindow : public testing::Test {
 protected:
@@ -69,6 +86,26 @@ protected:
         return file;
     }
 
+    // Photographs the window until the picture shows what `ready` looks for; empty when the time is
+    // up first. The screens follow the game's clock, which a busy machine slows, so no test waits a
+    // fixed time for a screen.
+    fs::path wait_for(const std::string& window, const std::string& name, int timeout_ms,
+                      const std::function<bool(const fs::path&)>& ready) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        do {
+            const fs::path picture = shot(window, name);
+            if (ready(picture)) return picture;
+            sleep_ms(200);
+        } while (std::chrono::steady_clock::now() < end);
+        return {};
+    }
+
+    // How much the play field changes over the half second after `picture`.
+    double motion(const std::string& window, const fs::path& picture, const std::string& later_name) {
+        sleep_ms(500);
+        return difference(picture, shot(window, later_name), kPlayField);
+    }
+
     void key(const std::string& window, const std::string& keys) {
         run_command(env_ + "xdotool key --delay 60 --window " + window + " " + keys);
     }
@@ -102,39 +139,35 @@ TEST_F(GameWindow, TheAttractCycleRunsDemoPlaysAndCountsCoins) {
     const std::string window = start_game();
     ASSERT_FALSE(window.empty()) << run_command("cat '" + (home_ / "game.log").string() + "'");
 
-    sleep_ms(3000);  // the library's pictures load before the first frame
-    const fs::path logo = shot(window, "attract-logo");
-    EXPECT_GT(mean_of(logo), 0.15);  // the logo's picture, not a black window
+    // The library's pictures load before the first frame: then the logo's picture, not a black window.
+    ASSERT_FALSE(wait_for(window, "attract-logo", 30000, bright).empty());
+    ASSERT_FALSE(wait_for(window, "attract-intro", 40000, scan_lines).empty());
+    const fs::path title = wait_for(window, "attract-title", 40000, [&](const fs::path& p) {
+        return bright(p) && !scan_lines(p) && motion(window, p, "attract-title-later") < kStill;
+    });
+    ASSERT_FALSE(title.empty());
 
-    sleep_ms(8000);
-    const fs::path intro = shot(window, "attract-intro");
-    // The intro: its numbered pictures under scan lines. Game row 1 is window row 2 at 960 x 720.
-    EXPECT_LT(mean_of(intro, "960x1+0+2"), 0.05);
-    EXPECT_GT(mean_of(intro), 0.05);
+    // Arrows scroll over the play field, steadily, unlike a fade.
+    ASSERT_FALSE(wait_for(window, "attract-demo-1", 60000, [&](const fs::path& p) {
+                     return bright(p) && !scan_lines(p) && motion(window, p, "attract-demo-2") > kMoving &&
+                            motion(window, shots() / "attract-demo-2.png", "attract-demo-3") > kMoving;
+                 }).empty());
 
-    // Logo 425 frames, intro 608, title 513 frames: the demo starts about 26 s in.
-    sleep_ms(19000);
-    const fs::path demo1 = shot(window, "attract-demo-1");
-    sleep_ms(400);
-    const fs::path demo2 = shot(window, "attract-demo-2");
-    // Arrows scroll over the play field between the two pictures.
-    EXPECT_GT(difference(demo1, demo2, "960x500+0+0"), 0.01);
-
-    // Five coins make one credit: the title comes and the credit line changes.
-    const fs::path before = shot(window, "attract-before-coins");
+    // Five coins make one credit: the title comes back with the start prompt on it.
     key(window, "5 5 5 5 5");
-    sleep_ms(800);
-    const fs::path after = shot(window, "attract-credit");
-    EXPECT_GT(difference(before, after, "300x60+330+630"), 0.01);
+    const fs::path credit = wait_for(window, "attract-credit", 15000, [&](const fs::path& p) {
+        return difference(title, p, kWhole) < 0.05 && difference(title, p, kStartPrompt) > 0.05;
+    });
+    ASSERT_FALSE(credit.empty());
 
     // Player 1 starts and presses again: the credit begins with the help animation.
     key(window, "s");
     sleep_ms(300);
     key(window, "s");
-    sleep_ms(1500);
-    const fs::path help = shot(window, "help");
-    EXPECT_GT(difference(after, help, "960x720+0+0"), 0.05);
-    EXPECT_GT(mean_of(help), 0.15);
+    EXPECT_FALSE(wait_for(window, "help", 15000, [&](const fs::path& p) {
+                     return bright(p) && difference(credit, p, kWhole) > 0.05 &&
+                            motion(window, p, "help-later") < kStill;
+                 }).empty());
 
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(5000), 0);
@@ -154,8 +187,7 @@ TEST_F(GameWindow, MissingSelectionDocumentsLeaveTheAttractRunning) {
     fs::remove(home_ / "solvane-2nd" / "library" / "bga" / "cdsel.json");
     const std::string window = start_game();
     ASSERT_FALSE(window.empty());
-    sleep_ms(3000);
-    EXPECT_GT(mean_of(shot(window, "attract-without-selection")), 0.15);
+    EXPECT_FALSE(wait_for(window, "attract-without-selection", 30000, bright).empty());
     const std::string log = run_command("cat '" + (home_ / "game.log").string() + "'");
     EXPECT_NE(log.find("Selection not ready yet: bga:cdsel is not in the library.\n"), std::string::npos) << log;
     key(window, "Escape");
@@ -166,24 +198,30 @@ TEST_F(GameWindow, ACreditGoesFromTheHelpThroughTheSelectionToAPlay) {
     extract_library();
     const std::string window = start_game();
     ASSERT_FALSE(window.empty());
-    sleep_ms(3000);
+    const fs::path logo = wait_for(window, "credit-logo", 30000, bright);
+    ASSERT_FALSE(logo.empty());
     key(window, "5 5 5 5 5");
-    sleep_ms(500);
+    const fs::path title = wait_for(window, "credit-title", 15000, [&](const fs::path& p) {
+        return bright(p) && difference(logo, p, kWhole) > 0.05 && motion(window, p, "credit-title-later") < kStill;
+    });
+    ASSERT_FALSE(title.empty());
     key(window, "s");
     sleep_ms(300);
     key(window, "s");  // player 1 starts at once
-    sleep_ms(2000);
+    ASSERT_FALSE(wait_for(window, "credit-help", 15000, [&](const fs::path& p) {
+                     return bright(p) && difference(title, p, kWhole) > 0.05;
+                 }).empty());
     key(window, "s");  // the help ends at a center press and fades
-    sleep_ms(2500);
-    const fs::path select = shot(window, "credit-mode-screen");
+    const fs::path select = wait_for(window, "credit-mode-screen", 15000, [&](const fs::path& p) {
+        return bright(p) && motion(window, p, "credit-mode-screen-later") < kStill;
+    });
+    ASSERT_FALSE(select.empty());
     // Nobody chooses: the mode screen takes mode 0 after 20 s, the song screen slot 0 after 20 s
-    // more, and the title picture shows before the play begins.
-    sleep_ms(55000);  // the play then lasts about half a minute: a wide margin for a busy machine
-    const fs::path play = shot(window, "credit-play");
-    EXPECT_GT(difference(select, play, "960x720+0+0"), 0.05);
-    sleep_ms(500);
-    const fs::path later = shot(window, "credit-play-later");
-    EXPECT_GT(difference(play, later, "960x500+0+0"), 0.005);  // the arrows scroll
+    // more, and the title picture shows before the play begins, where the arrows scroll.
+    EXPECT_FALSE(wait_for(window, "credit-play", 150000, [&](const fs::path& p) {
+                     return difference(select, p, kWhole) > 0.05 && motion(window, p, "credit-play-later") > kMoving &&
+                            motion(window, shots() / "credit-play-later.png", "credit-play-last") > kMoving;
+                 }).empty());
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(5000), 0);
     const std::string log = run_command("cat '" + (home_ / "game.log").string() + "'");
