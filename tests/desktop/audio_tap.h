@@ -1,0 +1,128 @@
+// The game's sound as a listener hears it: SDL's disk driver writes the mixed output into a named
+// pipe, and a thread reads it as it comes, noting when each piece arrived. From that a test knows
+// when a music started and where it stands now, the way the game's own music clock does.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kav::test {
+
+class AudioTap {
+public:
+    static constexpr double kRate = 44100;
+    static constexpr int64_t kBufferFrames = 512;  // the game's mixing buffer
+
+    explicit AudioTap(std::filesystem::path pipe) : path_(std::move(pipe)) {
+        if (mkfifo(path_.c_str(), 0600) != 0) return;
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd_ >= 0) reader_ = std::thread([this] { read_loop(); });
+    }
+    ~AudioTap() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        if (fd_ >= 0) ::close(fd_);
+        std::filesystem::remove(path_);
+    }
+    AudioTap(const AudioTap&) = delete;
+    AudioTap& operator=(const AudioTap&) = delete;
+
+    bool listening() const { return fd_ >= 0; }
+
+    // What a program's environment needs to play into the tap.
+    std::string environment() const { return "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + path_.string() + "' "; }
+
+    static double now_ms() {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    // The first sounding frame that arrived after `after_ms` and follows at least `silence` silent
+    // frames; waits for it up to `timeout_ms`.
+    std::optional<int64_t> sound_start_after(double after_ms, int64_t silence, int timeout_ms) {
+        const double end = now_ms() + timeout_ms;
+        int64_t checked = -1, quiet = 0;
+        do {
+            {
+                std::lock_guard<std::mutex> hold(mutex_);
+                if (checked < 0 && !arrivals_.empty() && arrivals_.back().time_ms > after_ms) {
+                    checked = 0;
+                    for (const Arrival& a : arrivals_) {
+                        if (a.time_ms > after_ms) break;
+                        checked = a.end_frame;
+                    }
+                }
+                for (; checked >= 0 && checked < static_cast<int64_t>(sounding_.size()); ++checked) {
+                    if (!sounding_[static_cast<size_t>(checked)]) ++quiet;
+                    else if (quiet >= silence) return checked;
+                    else quiet = 0;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (now_ms() < end);
+        return std::nullopt;
+    }
+
+    // Where a music that started at `start_frame` stands now, in milliseconds, as the game's clock
+    // reads it: the position of the buffer mixed last, plus the time since it was mixed.
+    double music_ms(int64_t start_frame) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (arrivals_.empty()) return -1;
+        const Arrival& last = arrivals_.back();
+        const double mixed_ms = static_cast<double>(last.end_frame - kBufferFrames - start_frame) * 1000.0 / kRate;
+        const double lead_limit = 2 * kBufferFrames * 1000.0 / kRate;
+        return mixed_ms + std::clamp(now_ms() - last.time_ms, 0.0, lead_limit);
+    }
+
+private:
+    struct Arrival {
+        double time_ms;
+        int64_t end_frame;
+    };
+
+    void read_loop() {
+        std::vector<uint8_t> bytes(1 << 16);
+        std::vector<uint8_t> partial;
+        pollfd watch{fd_, POLLIN, 0};
+        while (!stop_) {
+            if (poll(&watch, 1, 20) <= 0) continue;
+            const ssize_t got = ::read(fd_, bytes.data(), bytes.size());
+            if (got <= 0) {
+                // No writer yet, or the game closed its device: wait for the next one.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            const double arrived = now_ms();
+            partial.insert(partial.end(), bytes.begin(), bytes.begin() + got);
+            const size_t whole = partial.size() / 4 * 4;
+            std::lock_guard<std::mutex> hold(mutex_);
+            for (size_t i = 0; i < whole; i += 4) {
+                sounding_.push_back((partial[i] | partial[i + 1] | partial[i + 2] | partial[i + 3]) != 0);
+            }
+            partial.erase(partial.begin(), partial.begin() + static_cast<std::ptrdiff_t>(whole));
+            arrivals_.push_back({arrived, static_cast<int64_t>(sounding_.size())});
+        }
+    }
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+    std::mutex mutex_;
+    std::vector<uint8_t> sounding_;  // one entry a stereo frame: 1 when either channel is not zero
+    std::vector<Arrival> arrivals_;
+};
+
+}  // namespace kav::test

@@ -1,0 +1,136 @@
+// Whole credits in the real program: coins, the help, the mode and song screens, plays stepped on
+// time by a player who follows the music, the results, and the end of the credit.
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "audio_tap.h"
+#include "game_window.h"
+#include "pad_player.h"
+
+namespace {
+
+using namespace kav::test;
+namespace fs = std::filesystem;
+
+class Credit : public GameWindow {
+protected:
+    void SetUp() override {
+        GameWindow::SetUp();
+        extract_library();
+        chart_ = chart_steps(home_ / "solvane-2nd" / "library" / "charts" / "song1_1.json");
+        ASSERT_GT(chart_.size(), 20u);
+        tap_.emplace(home_ / "sound.pipe");
+        ASSERT_TRUE(tap_->listening());
+    }
+
+    // Starts the game playing into the tap; the logo, once it shows, is the picture of an
+    // attract loop without credits.
+    void start() {
+        window_ = start_game(tap_->environment());
+        ASSERT_FALSE(window_.empty()) << run_command("cat '" + (home_ / "game.log").string() + "'");
+        logo_ = wait_for(window_, "credit-logo", 30000, bright);
+        ASSERT_FALSE(logo_.empty());
+    }
+
+    // A still screen, different enough from `before`.
+    fs::path wait_for_screen(const std::string& name, const fs::path& before, double change) {
+        return wait_for(window_, name, 20000, [&](const fs::path& p) {
+            return bright(p) && difference(before, p, kWhole) > change && motion(window_, p, name + "-later") < kStill;
+        });
+    }
+
+    // The first mode (unless already chosen) and the first song, each chosen with two steps on the
+    // up-left panel, then the play, stepped on time or not at all. Returns the play's picture.
+    fs::path choose_and_play(const std::string& stage, const fs::path& screen, bool step, bool choose_mode = true) {
+        if (choose_mode) {
+            key(window_, "q q");
+            if (wait_for_screen(stage + "-song-screen", screen, 0.02).empty()) return {};
+        }
+        key(window_, "q q");
+        const double chosen = AudioTap::now_ms();
+        // The chosen song's preview stops; after the title picture the play's music begins.
+        const std::optional<int64_t> music = tap_->sound_start_after(chosen, 4096, 30000);
+        if (!music) return {};
+        int made = 0;
+        std::thread stepping;
+        PadPlayer player(x_.display(), window_);
+        if (step) stepping = std::thread([&] { made = player.play(chart_, *tap_, *music); });
+        sleep_ms(8000);
+        const fs::path play = shot(window_, stage + "-play");
+        if (stepping.joinable()) stepping.join();
+        if (step) {
+            EXPECT_EQ(made, static_cast<int>(chart_.size()));
+        }
+        return play;
+    }
+
+    // From the attract loop: five coins, player 1's start and the help, up to the mode screen.
+    fs::path start_a_credit() {
+        key(window_, "5 5 5 5 5");
+        const fs::path title = wait_for_screen("credit-title", logo_, 0.05);
+        if (title.empty()) return {};
+        key(window_, "s");  // with one credit, player 1's start begins the credit at once
+        const fs::path help = wait_for_screen("credit-help", title, 0.05);
+        if (help.empty()) return {};
+        key(window_, "s");  // a center step ends the help
+        return wait_for_screen("credit-mode-screen", help, 0.05);
+    }
+
+    // The results once every row has counted up: a dark screen with the rows lit.
+    static bool results_shown(const fs::path& p) { return mean_of(p) < 0.15 && mean_of(p, kResultRows) > 0.3; }
+
+    // The attract loop's logo again, as before the coins.
+    bool logo_again(const fs::path& p) { return difference(logo_, p, kWhole) < 0.03; }
+
+    inline static const std::string kResultRows = "190x440+385+140";
+
+    std::optional<AudioTap> tap_;
+    std::vector<ChartStep> chart_;
+    std::string window_;
+    fs::path logo_;
+};
+
+TEST_F(Credit, OneStageClearedAndTheNextPlayedBadlyEndTheCredit) {
+    start();
+    const fs::path modes = start_a_credit();
+    ASSERT_FALSE(modes.empty());
+    ASSERT_FALSE(choose_and_play("stage-1", modes, true).empty());
+    const fs::path results = wait_for(window_, "stage-1-results", 60000, results_shown);
+    ASSERT_FALSE(results.empty()) << "the stepped stage was not cleared";
+
+    // The mode stays chosen: the second stage begins at the song screen, and nobody steps.
+    const fs::path songs = wait_for_screen("stage-2-song-screen", results, 0.05);
+    ASSERT_FALSE(songs.empty());
+    ASSERT_FALSE(choose_and_play("stage-2", songs, false, false).empty());
+    // A stage nobody cleared has no results: the credit ends and the attract loop comes back.
+    const fs::path after = wait_for(window_, "stage-2-after", 60000,
+                                    [&](const fs::path& p) { return results_shown(p) || logo_again(p); });
+    ASSERT_FALSE(after.empty());
+    EXPECT_TRUE(logo_again(after)) << "results followed the stage played badly";
+
+    key(window_, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 0);
+}
+
+TEST_F(Credit, TheLastStageEndsWithTheGameOverFade) {
+    // An operator's machine of one stage a credit.
+    std::ofstream(home_ / "solvane-2nd" / "settings.json")
+        << "{\"language\":\"en\",\"wide\":0,\"fullscreen\":0,\"machine\":[0,1,1,1,0,5,1,2,0,0,0,0]}";
+    start();
+    const fs::path modes = start_a_credit();
+    ASSERT_FALSE(modes.empty());
+    ASSERT_FALSE(choose_and_play("last-stage", modes, true).empty());
+    ASSERT_FALSE(wait_for(window_, "last-stage-results", 60000, results_shown).empty());
+    // The results darken and give way to the stage's last picture, then the attract loop returns.
+    const fs::path fade = wait_for(window_, "game-over-fade", 20000, [](const fs::path& p) { return !results_shown(p); });
+    ASSERT_FALSE(fade.empty());
+    EXPECT_FALSE(logo_again(fade));
+    EXPECT_GT(mean_of(fade, kResultRows), 0.0);  // a picture, not a black screen
+    EXPECT_FALSE(wait_for(window_, "game-over-logo", 30000, [&](const fs::path& p) { return logo_again(p); }).empty());
+
+    key(window_, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 0);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The game as a user meets it: `solvane --play` in a real window on a private X server, on a
+// library extracted from the synthetic disc, driven with xdotool and photographed with import.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "game_disc.h"
+#include "xvfb.h"
+
+namespace kav::test {
+
+namespace fs = std::filesystem;
+
+inline fs::path shots() {
+    const fs::path folder = fs::path(KAV_BINARY_DIR) / "screenshots";
+    fs::create_directories(folder);
+    return folder;
+}
+
+inline void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Mean brightness (0..1) of a region of a picture, measured by ImageMagick.
+inline double mean_of(const fs::path& picture, const std::string& crop = "") {
+    const std::string region = crop.empty() ? "" : " -crop " + crop + " +repage";
+    const std::string out = run_command("/usr/bin/convert '" + picture.string() + "'" + region + " -format '%[fx:mean]' info:");
+    return out.empty() ? -1 : std::stod(out);
+}
+
+// How different two pictures are: the mean absolute error, 0 for identical pictures.
+inline double difference(const fs::path& a, const fs::path& b, const std::string& crop) {
+    const std::string out = run_command("/usr/bin/convert '" + a.string() + "' '" + b.string() + "' -crop " + crop +
+                                        " +repage -compose difference -composite -format '%[fx:mean]' info:");
+    return out.empty() ? -1 : std::stod(out);
+}
+
+// Regions of the 960 x 720 window: the whole of it, the upper play field where arrows scroll, and
+// player 1's start prompt, which shows only while a credit is there to start with.
+inline const std::string kWhole = "960x720+0+0";
+inline const std::string kPlayField = "960x500+0+0";
+inline const std::string kStartPrompt = "150x45+155+578";
+
+// Differences between two pictures half a second apart: a still screen changes less than kStill,
+// scrolling arrows more than kMoving.
+constexpr double kStill = 0.008;
+constexpr double kMoving = 0.012;
+
+inline bool bright(const fs::path& picture) { return mean_of(picture) > 0.15; }
+
+// The intro's scan lines: game row 1 is window row 2 at 960 x 720.
+inline bool scan_lines(const fs::path& picture) { return mean_of(picture, "960x1+0+2") < 0.05 && mean_of(picture) > 0.05; }
+
+class GameWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        home_ = kav::test::make_temp_folder("solvane-play");
+        env_ = "DISPLAY=" + x_.display() + " XDG_DATA_HOME='" + home_.string() + "' SDL_AUDIODRIVER=dummy ";
+    }
+    void TearDown() override { fs::remove_all(home_); }
+
+    void extract_library() {
+        const fs::path disc = kav::test::game_disc();
+        int status = -1;
+        run_command(env_ + "'" + KAV_BINARY_DIR + "/solvane' --extract '" + disc.string() + "' 2>&1", &status);
+        ASSERT_EQ(status, 0);
+    }
+
+    // Starts the game in the background, with more environment when given; returns the window id
+    // once it shows.
+    std::string start_game(const std::string& environment = "") {
+        run_command(env_ + environment + "sh -c \"'" + std::string(KAV_BINARY_DIR) + "/solvane' --play > '" + (home_ / "game.log").string() +
+                    "' 2>&1; echo \\$? > '" + (home_ / "status").string() + "'\" > /dev/null 2>&1 &");
+        for (int i = 0; i < 100; ++i) {
+            const std::string id = run_command(env_ + "xdotool search --name '^Solvane: 2nd Reimplementation$' 2>/dev/null");
+            if (!id.empty()) return id.substr(0, id.find('\n'));
+            sleep_ms(100);
+        }
+        return {};
+    }
+
+    fs::path shot(const std::string& window, const std::string& name) {
+        const fs::path file = shots() / (name + ".png");
+        run_command(env_ + "/usr/bin/import -window " + window + " '" + file.string() + "'");
+        return file;
+    }
+
+    // Photographs the window until the picture shows what `ready` looks for; empty when the time is
+    // up first. The screens follow the game's clock, which a busy machine slows, so no test waits a
+    // fixed time for a screen.
+    fs::path wait_for(const std::string& window, const std::string& name, int timeout_ms,
+                      const std::function<bool(const fs::path&)>& ready) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        do {
+            const fs::path picture = shot(window, name);
+            if (ready(picture)) return picture;
+            sleep_ms(200);
+        } while (std::chrono::steady_clock::now() < end);
+        return {};
+    }
+
+    // How much the play field changes over the half second after `picture`.
+    double motion(const std::string& window, const fs::path& picture, const std::string& later_name) {
+        sleep_ms(500);
+        return difference(picture, shot(window, later_name), kPlayField);
+    }
+
+    void key(const std::string& window, const std::string& keys) {
+        run_command(env_ + "xdotool key --delay 60 --window " + window + " " + keys);
+    }
+
+    // The game's exit status once it ended, -1 while it runs after the wait.
+    int wait_for_exit(int ms) {
+        for (int waited = 0; waited < ms; waited += 100) {
+            if (fs::exists(home_ / "status")) {
+                sleep_ms(100);
+                return std::stoi(run_command("cat '" + (home_ / "status").string() + "'"));
+            }
+            sleep_ms(100);
+        }
+        return -1;
+    }
+
+    kav::test::Xvfb x_;
+    fs::path home_;
+    std::string env_;
+};
+
+}  // namespace kav::test

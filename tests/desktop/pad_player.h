@@ -1,0 +1,97 @@
+// A player on the left pad who steps every arrow of a chart on time: reads the chart from the
+// library, follows the music through the audio tap and sends each step's keys to the game's
+// window as its arrow reaches the targets, the way xdotool sends keys, but without a process
+// start between the music and the step.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_tap.h"
+
+namespace kav::test {
+
+struct ChartStep {
+    double time_ms;
+    std::string panels;  // the left pad's five panels, "1" where an arrow is
+};
+
+// The steps of a chart document: each step's "time_s" and "pad_left".
+inline std::vector<ChartStep> chart_steps(const std::filesystem::path& document) {
+    std::ifstream in(document);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string json = text.str();
+    std::vector<ChartStep> steps;
+    for (size_t at = json.find("\"time_s\":"); at != std::string::npos; at = json.find("\"time_s\":", at + 1)) {
+        const size_t pad = json.find("\"pad_left\":\"", at);
+        if (pad == std::string::npos) break;
+        steps.push_back({std::stod(json.substr(at + 9, 16)) * 1000.0, json.substr(pad + 12, 5)});
+    }
+    return steps;
+}
+
+class PadPlayer {
+public:
+    PadPlayer(const std::string& display, const std::string& window)
+        : display_(XOpenDisplay(display.c_str())), window_(std::stoul(window)) {}
+    ~PadPlayer() {
+        if (display_) XCloseDisplay(display_);
+    }
+    PadPlayer(const PadPlayer&) = delete;
+    PadPlayer& operator=(const PadPlayer&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+
+    // Steps each arrow when the music reaches it; returns how many steps were made.
+    int play(const std::vector<ChartStep>& steps, AudioTap& tap, int64_t start_frame) {
+        // The default key map: down-left, up-left, center, up-right and down-right of player 1.
+        static const KeySym kPanelKeys[5] = {XK_z, XK_q, XK_s, XK_e, XK_c};
+        int made = 0;
+        for (const ChartStep& step : steps) {
+            while (true) {
+                const double left = step.time_ms - tap.music_ms(start_frame);
+                if (left <= 0) break;
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(std::min(left, 5.0) * 700)));
+            }
+            for (int panel = 0; panel < 5; ++panel) {
+                if (step.panels[static_cast<size_t>(panel)] == '1') send(kPanelKeys[panel], true);
+            }
+            XFlush(display_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            for (int panel = 0; panel < 5; ++panel) {
+                if (step.panels[static_cast<size_t>(panel)] == '1') send(kPanelKeys[panel], false);
+            }
+            XFlush(display_);
+            ++made;
+        }
+        return made;
+    }
+
+private:
+    void send(KeySym key, bool down) {
+        XKeyEvent event{};
+        event.type = down ? KeyPress : KeyRelease;
+        event.display = display_;
+        event.window = window_;
+        event.root = DefaultRootWindow(display_);
+        event.subwindow = None;
+        event.time = CurrentTime;
+        event.same_screen = True;
+        event.keycode = XKeysymToKeycode(display_, key);
+        XSendEvent(display_, window_, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
+    }
+
+    Display* display_;
+    Window window_;
+};
+
+}  // namespace kav::test
