@@ -15,11 +15,6 @@ namespace kav::test {
 
 namespace fs = std::filesystem;
 
-inline fs::path shots() {
-    const fs::path folder = fs::path(KAV_BINARY_DIR) / "screenshots";
-    fs::create_directories(folder);
-    return folder;
-}
 
 inline void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -43,10 +38,13 @@ inline const std::string kWhole = "960x720+0+0";
 inline const std::string kPlayField = "960x500+0+0";
 inline const std::string kStartPrompt = "150x45+155+578";
 
-// Differences between two pictures half a second apart: a still screen changes less than kStill,
-// scrolling arrows more than kMoving.
+// Differences between two pictures half a second apart: a still screen changes less than kStill;
+// scrolling arrows change more than kMoving, but far less than a cut to another screen.
 constexpr double kStill = 0.008;
 constexpr double kMoving = 0.012;
+constexpr double kCut = 0.15;
+
+inline bool scrolling(double change) { return change > kMoving && change < kCut; }
 
 inline bool bright(const fs::path& picture) { return mean_of(picture) > 0.15; }
 
@@ -82,8 +80,17 @@ protected:
         return {};
     }
 
+    // Where a test's screenshot of that name is kept: build/screenshots/<test>/, one folder a test,
+    // so that tests running side by side never overwrite each other's pictures.
+    static fs::path shot_file(const std::string& name) {
+        const fs::path folder = fs::path(KAV_BINARY_DIR) / "screenshots" /
+                                testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(folder);
+        return folder / (name + ".png");
+    }
+
     fs::path shot(const std::string& window, const std::string& name) {
-        const fs::path file = shots() / (name + ".png");
+        const fs::path file = shot_file(name);
         run_command(env_ + "/usr/bin/import -window " + window + " '" + file.string() + "'");
         return file;
     }
@@ -100,6 +107,12 @@ protected:
             sleep_ms(200);
         } while (std::chrono::steady_clock::now() < end);
         return {};
+    }
+
+    // Arrows scrolling steadily from `picture` on: over two half seconds, without a cut between.
+    bool arrows_scroll(const std::string& window, const fs::path& picture, const std::string& name) {
+        return scrolling(motion(window, picture, name + "-later")) &&
+               scrolling(motion(window, shot_file(name + "-later"), name + "-last"));
     }
 
     // How much the play field changes over the half second after `picture`.

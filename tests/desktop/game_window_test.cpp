@@ -27,9 +27,8 @@ TEST_F(GameWindow, TheAttractCycleRunsDemoPlaysAndCountsCoins) {
     ASSERT_FALSE(title.empty());
 
     // Arrows scroll over the play field, steadily, unlike a fade.
-    ASSERT_FALSE(wait_for(window, "attract-demo-1", 60000, [&](const fs::path& p) {
-                     return bright(p) && !scan_lines(p) && motion(window, p, "attract-demo-2") > kMoving &&
-                            motion(window, shots() / "attract-demo-2.png", "attract-demo-3") > kMoving;
+    ASSERT_FALSE(wait_for(window, "attract-demo", 60000, [&](const fs::path& p) {
+                     return bright(p) && !scan_lines(p) && arrows_scroll(window, p, "attract-demo");
                  }).empty());
 
     // Five coins make one credit: the title comes back with the start prompt on it.
@@ -39,9 +38,7 @@ TEST_F(GameWindow, TheAttractCycleRunsDemoPlaysAndCountsCoins) {
     });
     ASSERT_FALSE(credit.empty());
 
-    // Player 1 starts and presses again: the credit begins with the help animation.
-    key(window, "s");
-    sleep_ms(300);
+    // With one credit, player 1's start begins the credit at once, with the help animation.
     key(window, "s");
     EXPECT_FALSE(wait_for(window, "help", 15000, [&](const fs::path& p) {
                      return bright(p) && difference(credit, p, kWhole) > 0.05 &&
@@ -73,7 +70,7 @@ TEST_F(GameWindow, MissingSelectionDocumentsLeaveTheAttractRunning) {
     EXPECT_EQ(wait_for_exit(5000), 0);
 }
 
-TEST_F(GameWindow, ACreditGoesFromTheHelpThroughTheSelectionToAPlay) {
+TEST_F(GameWindow, WhenNobodyChoosesTheTimersPickTheModeAndTheSong) {
     extract_library();
     const std::string window = start_game();
     ASSERT_FALSE(window.empty());
@@ -84,22 +81,20 @@ TEST_F(GameWindow, ACreditGoesFromTheHelpThroughTheSelectionToAPlay) {
         return bright(p) && difference(logo, p, kWhole) > 0.05 && motion(window, p, "credit-title-later") < kStill;
     });
     ASSERT_FALSE(title.empty());
-    key(window, "s");
-    sleep_ms(300);
     key(window, "s");  // player 1 starts at once
-    ASSERT_FALSE(wait_for(window, "credit-help", 15000, [&](const fs::path& p) {
-                     return bright(p) && difference(title, p, kWhole) > 0.05;
-                 }).empty());
+    const fs::path help = wait_for(window, "credit-help", 15000, [&](const fs::path& p) {
+        return bright(p) && difference(title, p, kWhole) > 0.05 && motion(window, p, "credit-help-later") < kStill;
+    });
+    ASSERT_FALSE(help.empty());
     key(window, "s");  // the help ends at a center press and fades
     const fs::path select = wait_for(window, "credit-mode-screen", 15000, [&](const fs::path& p) {
-        return bright(p) && motion(window, p, "credit-mode-screen-later") < kStill;
+        return bright(p) && difference(help, p, kWhole) > 0.05 && motion(window, p, "credit-mode-screen-later") < kStill;
     });
     ASSERT_FALSE(select.empty());
     // Nobody chooses: the mode screen takes mode 0 after 20 s, the song screen slot 0 after 20 s
     // more, and the title picture shows before the play begins, where the arrows scroll.
     EXPECT_FALSE(wait_for(window, "credit-play", 150000, [&](const fs::path& p) {
-                     return difference(select, p, kWhole) > 0.05 && motion(window, p, "credit-play-later") > kMoving &&
-                            motion(window, shots() / "credit-play-later.png", "credit-play-last") > kMoving;
+                     return difference(select, p, kWhole) > 0.05 && arrows_scroll(window, p, "credit-play");
                  }).empty());
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(5000), 0);
