@@ -55,7 +55,8 @@ protected:
         int made = 0;
         std::thread stepping;
         PadPlayer player(x_.display(), window_);
-        if (step) stepping = std::thread([&] { made = player.play(chart_, *tap_, *music); });
+        EXPECT_TRUE(player.connected());
+        if (step && player.connected()) stepping = std::thread([&] { made = player.play(chart_, *tap_, *music); });
         sleep_ms(8000);
         const fs::path play = shot(window_, stage + "-play");
         if (stepping.joinable()) stepping.join();

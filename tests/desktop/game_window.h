@@ -1,5 +1,6 @@
 // The game as a user meets it: `solvane --play` in a real window on a private X server, on a
 // library extracted from the synthetic disc, driven with xdotool and photographed with import.
+// The fixture and the picture measures the window tests share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 namespace kav::test {
 
 namespace fs = std::filesystem;
-
 
 inline void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
