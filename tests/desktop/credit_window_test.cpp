@@ -33,11 +33,8 @@ protected:
         ASSERT_FALSE(logo_.empty());
     }
 
-    // A still screen, different enough from `before`.
     fs::path wait_for_screen(const std::string& name, const fs::path& before, double change) {
-        return wait_for(window_, name, 20000, [&](const fs::path& p) {
-            return bright(p) && difference(before, p, kWhole) > change && motion(window_, p, name + "-later") < kStill;
-        });
+        return GameWindow::wait_for_screen(window_, name, before, change);
     }
 
     // The first mode (unless already chosen) and the first song, each chosen with two steps on the
@@ -132,6 +129,21 @@ TEST_F(Credit, TheLastStageEndsWithTheGameOverFade) {
 
     key(window_, "Escape");
     EXPECT_EQ(wait_for_exit(5000), 0);
+}
+
+TEST_F(Credit, WhenNobodyChoosesTheTimersPickTheModeAndTheSong) {
+    start();
+    const fs::path modes = start_a_credit();
+    ASSERT_FALSE(modes.empty());
+    // Nobody chooses: the mode screen takes mode 0 after 20 s, the song screen slot 0 after 20 s
+    // more, and the title picture shows before the play begins, where the arrows scroll.
+    EXPECT_FALSE(wait_for(window_, "credit-play", 150000, [&](const fs::path& p) {
+                     return difference(modes, p, kWhole) > 0.05 && arrows_scroll(window_, p, "credit-play");
+                 }).empty());
+    key(window_, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 0);
+    const std::string log = run_command("cat '" + (home_ / "game.log").string() + "'");
+    EXPECT_EQ(log.find("Selection not ready"), std::string::npos) << log;
 }
 
 }  // namespace

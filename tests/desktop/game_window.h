@@ -109,6 +109,13 @@ protected:
         return {};
     }
 
+    // A still, bright screen, different enough from `before`.
+    fs::path wait_for_screen(const std::string& window, const std::string& name, const fs::path& before, double change) {
+        return wait_for(window, name, 20000, [&](const fs::path& p) {
+            return bright(p) && difference(before, p, kWhole) > change && motion(window, p, name + "-later") < kStill;
+        });
+    }
+
     // Arrows scrolling steadily from `picture` on: over two half seconds, without a cut between.
     bool arrows_scroll(const std::string& window, const fs::path& picture, const std::string& name) {
         return scrolling(motion(window, picture, name + "-later")) &&

@@ -40,10 +40,7 @@ TEST_F(GameWindow, TheAttractCycleRunsDemoPlaysAndCountsCoins) {
 
     // With one credit, player 1's start begins the credit at once, with the help animation.
     key(window, "s");
-    EXPECT_FALSE(wait_for(window, "help", 15000, [&](const fs::path& p) {
-                     return bright(p) && difference(credit, p, kWhole) > 0.05 &&
-                            motion(window, p, "help-later") < kStill;
-                 }).empty());
+    EXPECT_FALSE(wait_for_screen(window, "help", credit, 0.05).empty());
 
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(5000), 0);
@@ -68,38 +65,6 @@ TEST_F(GameWindow, MissingSelectionDocumentsLeaveTheAttractRunning) {
     EXPECT_NE(log.find("Selection not ready yet: bga:cdsel is not in the library.\n"), std::string::npos) << log;
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(5000), 0);
-}
-
-TEST_F(GameWindow, WhenNobodyChoosesTheTimersPickTheModeAndTheSong) {
-    extract_library();
-    const std::string window = start_game();
-    ASSERT_FALSE(window.empty());
-    const fs::path logo = wait_for(window, "credit-logo", 30000, bright);
-    ASSERT_FALSE(logo.empty());
-    key(window, "5 5 5 5 5");
-    const fs::path title = wait_for(window, "credit-title", 15000, [&](const fs::path& p) {
-        return bright(p) && difference(logo, p, kWhole) > 0.05 && motion(window, p, "credit-title-later") < kStill;
-    });
-    ASSERT_FALSE(title.empty());
-    key(window, "s");  // player 1 starts at once
-    const fs::path help = wait_for(window, "credit-help", 15000, [&](const fs::path& p) {
-        return bright(p) && difference(title, p, kWhole) > 0.05 && motion(window, p, "credit-help-later") < kStill;
-    });
-    ASSERT_FALSE(help.empty());
-    key(window, "s");  // the help ends at a center press and fades
-    const fs::path select = wait_for(window, "credit-mode-screen", 15000, [&](const fs::path& p) {
-        return bright(p) && difference(help, p, kWhole) > 0.05 && motion(window, p, "credit-mode-screen-later") < kStill;
-    });
-    ASSERT_FALSE(select.empty());
-    // Nobody chooses: the mode screen takes mode 0 after 20 s, the song screen slot 0 after 20 s
-    // more, and the title picture shows before the play begins, where the arrows scroll.
-    EXPECT_FALSE(wait_for(window, "credit-play", 150000, [&](const fs::path& p) {
-                     return difference(select, p, kWhole) > 0.05 && arrows_scroll(window, p, "credit-play");
-                 }).empty());
-    key(window, "Escape");
-    EXPECT_EQ(wait_for_exit(5000), 0);
-    const std::string log = run_command("cat '" + (home_ / "game.log").string() + "'");
-    EXPECT_EQ(log.find("Selection not ready"), std::string::npos) << log;
 }
 
 }  // namespace
