@@ -98,15 +98,16 @@ void SelectScreen::draw_song_choice(DrawList& list) const {
     if (music_phase == kSongChosen) {
         const float f = static_cast<float>(30 - pf) / 30.0f;
         sel2_player.draw(list, tick_of(e + kModeOverlayClip[vi]), f);
-        for (size_t k = 0; k < 4; ++k) {
-            if (static_cast<int32_t>(k) == chosen_slot) continue;
-            const float x = kSlotPos[k][0] + (left_slot(k) ? -20.0f : 20.0f) * static_cast<float>(pf);
-            draw_banner(list, k, 0, x, kSlotPos[k][1], f);
-        }
-        const size_t c = static_cast<size_t>(std::clamp(chosen_slot, 0, 3));
+        // The choice is the slot under the cursor; `chosen_slot` is only set once this phase ends.
+        const size_t c = static_cast<size_t>(std::clamp(cursor, 0, 3));
         const float x = (static_cast<float>(29 - pf) * kSlotPos[c][0] + 320.0f * static_cast<float>(pf)) / 30.0f;
         const float y = (static_cast<float>(29 - pf) * kSlotPos[c][1] + 240.0f * static_cast<float>(pf)) / 30.0f;
         draw_banner(list, c, tick_of(pf + 60), x, y, 1);
+        for (size_t k = 0; k < 4; ++k) {
+            if (k == c) continue;
+            const float slid = kSlotPos[k][0] + (left_slot(k) ? -20.0f : 20.0f) * static_cast<float>(pf);
+            draw_banner(list, k, 0, slid, kSlotPos[k][1], f);
+        }
         return;
     }
     sel2_player.draw(list, tick_of(e + kModeOverlayClip[vi]), 1);
