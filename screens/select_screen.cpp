@@ -270,8 +270,11 @@ void SelectScreen::catalogue_choice() {
     for (size_t p = 0; p < 2; ++p) {
         if (!is_in(p)) continue;
         const bool* pad = &pressed[5 * p];
+        // A press on an empty slot chooses nothing but is answered like any other.
         for (int32_t slot = 0; slot < 2; ++slot) {
-            if (pad[kSlotPanels[slot]] && slots[static_cast<size_t>(slot)].valid) choose(slot);
+            if (!pad[kSlotPanels[slot]]) continue;
+            if (slots[static_cast<size_t>(slot)].valid) choose(slot);
+            else acknowledge_press();
         }
         for (const auto& [panel, direction] : {std::pair{kDownLeft, kBack}, std::pair{kDownRight, kForward}}) {
             if (!pad[panel]) continue;

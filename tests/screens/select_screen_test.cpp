@@ -478,6 +478,26 @@ TEST(SelectScreen, TheCataloguePicksScrollsAndRepeatsWhileHeld) {
     EXPECT_EQ(s.session.group, 0);
 }
 
+TEST(SelectScreen, ACataloguePressOnAnEmptySlotChoosesNothingButIsAnswered) {
+    Select s({.stage = 2, .mode = 6});
+    s.settle();
+    s.press(0, kDownLeft);  // back from the start: the last list, whose second slot is empty
+    s.screen->release(kDownLeft);
+    ASSERT_EQ(s.bases(), (std::vector<std::string>{"e0l6s2", "-", "e0l0s0", "e0l0s1"}));
+    s.frames(40);
+    s.sounds();
+    s.events();
+    s.press(0, kUpRight);
+    EXPECT_EQ(s.screen->cursor, SelectScreen::kNothing);
+    EXPECT_EQ(s.screen->phase_frames, 1);
+    const std::vector<int32_t> sounds = s.sounds();
+    EXPECT_EQ(count_of(sounds, 302), 1);
+    EXPECT_EQ(count_of(sounds, 25503), 1);
+    EXPECT_EQ(count_of(sounds, 25506), 1);
+    EXPECT_EQ(s.events(), std::vector<int32_t>{SelectScreen::kStopMusic});
+    EXPECT_EQ(s.screen->music_phase, SelectScreen::kBrowsing);
+}
+
 TEST(SelectScreen, TheEventsOfAWholeSongChoiceComeInOrder) {
     Select s({.stage = 2});
     s.settle();
@@ -690,6 +710,52 @@ TEST(SelectDrawing, LevelMarksFanOutFromTheirSlot) {
     EXPECT_FLOAT_EQ(marks[1].first, float(494 - 120 * std::cos(-2 * rad)));  // right slots fan out to the left
     EXPECT_FLOAT_EQ(marks[1].second, float(372 + 240 * std::sin(-2 * rad)));
     EXPECT_FLOAT_EQ(marks[2].second, float(372 + 240 * std::sin(2 * rad)));
+}
+
+// cdsel with one banner per track of the stage-2 slots (tracks 5 to 8): layer group t shows the
+// texture numbered 100 + t at its offset from tick 0 on.
+std::shared_ptr<kav::Bga> banner_bga(kav::Assets& assets) {
+    auto cdsel = std::make_shared<kav::Bga>();
+    cdsel->source = "cdsel";
+    for (int track = 5; track <= 8; ++track) {
+        const std::string name = "banner" + std::to_string(track);
+        kav::BgaLayer banner{track, name + ".tga", {}};
+        banner.keys.push_back({0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, true});
+        banner.keys.push_back({1000, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, true});
+        cdsel->layers.push_back(banner);
+        assets.set_texture("cdsel/" + name, kav::Texture{uint32_t(100 + track), 16, 16});
+    }
+    return cdsel;
+}
+
+TEST(SelectDrawing, TheChosenSlotsBannerFliesToTheCentreFirstWhileTheOthersSlideOut) {
+    Select s({.stage = 2});
+    s.screen.emplace(s.config, empty_bga(), empty_bga(), banner_bga(s.assets), s.assets, s.box, s.session, false, 4,
+                     &*s.counts, false, false);
+    s.settle();
+    s.press(0, kDownLeft);  // slot 2 holds track 7
+    s.press(0, kDownLeft);
+    ASSERT_EQ(s.screen->music_phase, SelectScreen::kSongChosen);
+    s.frames(10);
+    const int pf = s.screen->phase_frames;
+    kav::DrawList list;
+    s.screen->draw(list);
+    ASSERT_EQ(list.batches.size(), 4u);
+    // Drawn first, on its way from slot 2's place (143, 372) to the centre.
+    EXPECT_EQ(list.batches[0].texture, 107u);
+    const auto centre = corners_of(list, 107);
+    ASSERT_EQ(centre.size(), 1u);
+    EXPECT_FLOAT_EQ(centre[0].first, ((29 - pf) * 143.0f + 320.0f * pf) / 30.0f);
+    EXPECT_FLOAT_EQ(centre[0].second, ((29 - pf) * 372.0f + 240.0f * pf) / 30.0f);
+    // Then the others, sliding out sideways at their own height.
+    const struct {
+        uint32_t texture;
+        float x, y;
+    } others[] = {{105, 143.0f - 20 * pf, 142}, {106, 494.0f + 20 * pf, 142}, {108, 494.0f + 20 * pf, 372}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.batches[i + 1].texture, others[i].texture);
+        EXPECT_EQ(corners_of(list, others[i].texture), (std::vector<std::pair<float, float>>{{others[i].x, others[i].y}}));
+    }
 }
 
 TEST(SelectDrawing, TheTitleTilesTheScreenFromFivePictures) {
