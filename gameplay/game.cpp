@@ -222,9 +222,15 @@ void Game::step() {
     ++tick;
 }
 
+// The tempo is a float, so the product is a single-precision one, rounded as such.
+int64_t Game::beat_units(int64_t steps) const {
+    const float units = tempo * static_cast<float>(steps);
+    return round_half_even(units);
+}
+
 void Game::update_clock() {
     song_step = tick - lead - 240;
-    const int64_t e = round_half_even(static_cast<double>(tempo) * static_cast<double>(song_step - start_offset));
+    const int64_t e = beat_units(song_step - start_offset);
     if (song_step >= start_offset) started = true;
 
     const int64_t new_beat = e / kBeatUnits;
@@ -238,7 +244,7 @@ void Game::update_clock() {
     sixth = e / 2400;
 
     const int64_t s = song_step + row_steps / 2 - start_offset;
-    const int64_t judged = s < 0 ? 0 : round_half_even(static_cast<double>(tempo) * static_cast<double>(s)) * beat_rows / kBeatUnits;
+    const int64_t judged = s < 0 ? 0 : beat_units(s) * beat_rows / kBeatUnits;
     if (judged != judged_row) {
         judged_row = judged;
         phase = 1;
@@ -513,11 +519,15 @@ void Game::update_end_states() {
             else player.state = player.miss_total <= rows_with_lanes[p] / 2 ? kCleared : kShort;
         }
     }
-    bool all_in_danger = true;
+    if (every_active_player_in_danger()) ++danger_timer;
+}
+
+// True when no player is active too: nobody is out of danger.
+bool Game::every_active_player_in_danger() const {
     for (int p = 0; p < 2; ++p) {
-        if (active_[p] && !players[p].danger) all_in_danger = false;
+        if (active_[p] && !players[p].danger) return false;
     }
-    if (all_in_danger) ++danger_timer;
+    return true;
 }
 
 bool Game::finished() const {

@@ -245,6 +245,8 @@ private:
     void draw_arrow_tile(DrawList& list, int sheet, int frame, float x, float y, float size, int rotation,
                          Color color) const;
     float column_x(int player, int lane) const;
+    // Beats x 14400 that `steps` 1/240 s steps span at the tempo.
+    int64_t beat_units(int64_t steps) const;
     void update_clock();
     void update_stage_cues();
     void take_input();
@@ -258,6 +260,7 @@ private:
     const Row* row_at(int64_t grid) const;
     Row* row_at(int64_t grid);
     bool marathon() const;
+    bool every_active_player_in_danger() const;
     bool can_fail() const;
     const LifeRow& life_row() const { return kLifeTable[static_cast<size_t>(options.song_level)]; }
 

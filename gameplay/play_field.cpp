@@ -87,11 +87,7 @@ void Game::draw(DrawList& list, double alpha) {
     const double t = (static_cast<double>(tick) + alpha) / 240.0;
     if (!ending_caption) {
         if (!frozen) draw_bga(list, t);
-        bool all_in_danger = active_[0] || active_[1];
-        for (int p = 0; p < 2; ++p) {
-            if (active_[p] && !players[p].danger) all_in_danger = false;
-        }
-        if (all_in_danger && !frozen) view_player.draw(list, static_cast<float>(danger_timer % 300 + 840), 1.0f);
+        if (every_active_player_in_danger() && !frozen) view_player.draw(list, static_cast<float>(danger_timer % 300 + 840), 1.0f);
         if (!frozen) {
             for (int p = 0; p < 2; ++p) {
                 if (active_[p]) draw_receptors(list, p);
@@ -290,8 +286,12 @@ void Game::draw_icons(DrawList& list, int p) const {
     };
     icon(word & kModRandom, 55);
     icon(word & kModFirstRowOnly, 56);
-    // The marathon icon exists for player 1's word only; player 2's never shows it.
-    icon(p == 0 && (word & kFlagMarathon), 64);
+    // The marathon icon exists for player 1's word only; in player 2's word the flag shows
+    // nothing but still takes its place in the column.
+    if (word & kFlagMarathon) {
+        y += 40;
+        if (p == 0) draw_quad_at(list, hud_quads, 64, x, y, kWhite);
+    }
     icon(word & kModSpeed, 60);
     icon((word & 0xF) == 4, 59);
     icon(word & kModHalfTurn, 62);

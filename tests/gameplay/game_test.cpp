@@ -68,6 +68,18 @@ TEST(GameClock, ExactHalfProductsComeOutJustBelow) {
     EXPECT_EQ(game.window_high[0] - 5, 1);
 }
 
+TEST(GameClock, TheSongPositionIsASinglePrecisionProduct) {
+    // At 100.3 bpm, 13998 steps after row 0 span 1403999.44 beat units exactly but 1404000 in
+    // single precision, where row 390 begins (3600 units a row at four rows a beat).
+    Game game = make_game(chart_document(100.3, 4, 100, simple_rows(100)));
+    ASSERT_EQ(game.row_steps, 36);
+    // The judged row looks half a row ahead.
+    while (game.song_step - game.start_offset < 13998 - 18) game.step();
+    EXPECT_EQ(game.judged_row, 390);
+    while (game.song_step - game.start_offset < 13998) game.step();
+    EXPECT_EQ(game.grid_row, 390);
+}
+
 TEST(GameJudging, TwoPanelRowIsJudgedAtTheLastPress) {
     Game game = make_game(chart_document(150, 4, 0, {{8, "10001", "00000"}}));
     ASSERT_TRUE(step_until_phase(game, 8, 8));

@@ -251,6 +251,53 @@ TEST(PlayField, ScoreDigitsAreZeroPaddedToSeven) {
     for (size_t i = 0; i < 7; ++i) EXPECT_EQ(score[i].x0, 24.0f + 25.0f * static_cast<float>(i));
 }
 
+TEST(PlayField, IconsStackDownTheirColumnAndTheMarathonFlagTakesAPlaceInBoth) {
+    GameOptions options;
+    options.modifiers = {0x800 | 0x200, 0x800 | 0x200 | 3};
+    Game game = play_game(chart_document(150, 4, 0, {{8, "00100", "00100"}}), options);
+    DrawList list;
+    game.draw(list, 0.0);
+    // Quad i of the sheet is 10 + i wide: each icon as (quad, y) in the player's column.
+    auto column = [&](float x) {
+        std::vector<std::pair<int, float>> icons;
+        for (const Quad& q : with_texture(quads_of(list), kHud)) {
+            if (q.x0 == x && q.y0 < 1000) icons.emplace_back(static_cast<int>(q.x1 - q.x0) - 10, q.y0);
+        }
+        return icons;
+    };
+    EXPECT_EQ(column(4), (std::vector<std::pair<int, float>>{{64, 150}, {62, 190}}));
+    EXPECT_EQ(column(600), (std::vector<std::pair<int, float>>{{62, 190}}));
+}
+
+TEST(PlayField, TheDangerAnimationShowsWhileNoActivePlayerIsOutOfDanger) {
+    // The game view's danger animation: one picture shown from tick 840 on.
+    kav::Bga view;
+    view.source = "gameview";
+    view.layers.push_back({0, "danger.tga", {{840, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, true}, {2000, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, true}}});
+    kav::Assets assets = play_assets();
+    assets.set_texture("gameview/danger", kav::Texture{80, 16, 16});
+    const struct {
+        const char* name;
+        bool solo_right;
+        bool shown;
+    } cases[] = {
+        {"a player out of danger", false, false},
+        // Player 2 alone plays the left pad's steps, and this chart has none.
+        {"nobody active, so nobody out of danger", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameOptions options;
+        options.solo_right = c.solo_right;
+        Game game(*kav::parse_chart(chart_document(150, 4, 0, {{8, "00000", "00100"}})), kav::Bga{}, view, assets, options);
+        step_to(game, 240);
+        EXPECT_EQ(game.danger_timer > 0, c.shown);  // the timer runs on the same condition
+        DrawList list;
+        game.draw(list, 0.0);
+        EXPECT_EQ(with_texture(quads_of(list), 80).size(), c.shown ? 1u : 0u);
+    }
+}
+
 TEST(PlayField, ADemoShowsTheBlinkingLabelAndNoScore) {
     GameOptions options;
     options.demo = true;
