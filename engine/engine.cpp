@@ -55,8 +55,10 @@ using kav::engine;
 extern "C" {
 
 int kav_engine_start(void) {
-    kav::Engine& e = kav::create_engine();
-    return e.renderer.init() ? 1 : 0;
+    // One engine a process: a second call keeps it, with everything a host still holds from it.
+    kav::Engine& e = engine ? *engine : kav::create_engine();
+    if (!e.renderer.ready()) e.renderer.init();
+    return e.renderer.ready() ? 1 : 0;
 }
 
 void* kav_alloc(int size) { return std::malloc(size > 0 ? static_cast<size_t>(size) : 1); }

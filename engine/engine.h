@@ -87,8 +87,8 @@ struct Engine {
 // The one engine of the process; null until started.
 extern Engine* engine;
 
-// Creates the engine and publishes it, without touching the graphics library. A second call
-// replaces the first engine, which gives each test a fresh one.
+// Creates the engine and publishes it, without touching the graphics library. Unlike
+// kav_engine_start, a second call replaces the first engine: it is the tests' way to a fresh one.
 Engine& create_engine();
 
 constexpr double kFramePeriodMs = 1000.0 / 60.0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/kav.h"
 #include "tools/frame-tool/headless_gl.h"
 #include "tools/frame-tool/staged_play.h"
@@ -70,7 +71,10 @@ protected:
         gl_ = nullptr;
     }
 
-    void SetUp() override { ASSERT_EQ(kav_engine_start(), 1); }
+    void SetUp() override {
+        kav::create_engine();
+        ASSERT_EQ(kav_engine_start(), 1);
+    }
 
     // A two-player play of the synthetic chart, drawn at `ms`.
     Frame play_until(double ms, int width, int height, bool wide = false) {

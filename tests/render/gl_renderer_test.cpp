@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
@@ -366,7 +367,21 @@ TEST_F(GlRendering, ScenePassKeepsTheNearerSurface) {
     EXPECT_TRUE(near(render(list).at(100, 240), {lit, 0, 0, 255}, 1));
 }
 
+TEST_F(GlRendering, ASecondEngineStartKeepsTheEngine) {
+    kav::create_engine();
+    ASSERT_EQ(kav_engine_start(), 1);
+    const int32_t machine[12] = {1, 2, 3, 0, 1, 7, 5, 3, 1, 0, 9, 8};
+    kav_settings_load_values(machine, 12);
+    kav_coin_configure(3, 0);
+    kav_coin_insert();
+    const std::string coins = kav_coin_text();
+    ASSERT_EQ(kav_engine_start(), 1);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(kav_settings_get(i), machine[i]) << i;
+    EXPECT_EQ(kav_coin_text(), coins);
+}
+
 TEST_F(GlRendering, EngineTexturesComeFromBeginTextureAndAnUpload) {
+    kav::create_engine();
     ASSERT_EQ(kav_engine_start(), 1);
     const uint8_t yellow[4] = {255, 255, 0, 255};
     kav_begin_texture("tile", 1, 1);  // the key of a request, already normalised
