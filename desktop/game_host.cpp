@@ -99,6 +99,7 @@ bool SwapWatch::still_pacing(double frame_ms) {
 
 DemoTables derive_demo_tables(const StageConfig& config) {
     DemoTables tables;
+    tables.music_offset = config.offsets[1];
     for (size_t s = 0; s < config.tracks.size(); ++s) {
         if (!config.tracks[s].music.empty()) tables.song_tracks.push_back({config.tracks[s].music, static_cast<int>(s)});
     }
@@ -301,8 +302,8 @@ bool GameApp::start_attract(std::string& reason) {
     if (attract_) return true;
     const std::optional<std::string> logo = read_or("bga:vertanix");
     const std::optional<std::string> start = read_or("bga:start");
-    if (!logo) reason = "bga:vertanix is not in the library";
-    else if (!start) reason = "bga:start is not in the library";
+    if (!logo || logo->empty()) reason = "bga:vertanix is not in the library";
+    else if (!start || start->empty()) reason = "bga:start is not in the library";
     else if (!kav_attract_prepare(logo->data(), static_cast<int>(logo->size()), start->data(),
                                   static_cast<int>(start->size()))) {
         reason = "vertanix or start could not be read";
@@ -364,7 +365,7 @@ void GameApp::start_demo(double now_ms) {
     }
     provide_assets();
     if (!attract_) return;
-    play_music_ = kav_settings_get(4) == 1 && play_track(song + 4);
+    play_music_ = kav_settings_get(4) == 1 && play_track(song + demo_tables_.music_offset);
     const double music = play_music_ ? std::max(audio_.music_ms(), 0.0) : 0.0;
     if (kav_begin(0, 0, kav_settings_get(1) == 2 ? 1 : 0, 0, 1, 0, 0, static_cast<int>(std::time(nullptr)), now(),
                   music, 1, 0)) {

@@ -48,11 +48,13 @@ struct SongTrack {
 struct DemoTables {
     std::vector<DemoSong> demo_songs;   // up to ten slots
     std::vector<SongTrack> song_tracks;
+    int music_offset = 0;  // added to a song number to get its music's CD track
 };
 // The disc's own tables are not known to us; they are derived from the stage configuration:
 // every track of the track table is a song (its number the track index, its background the
 // track's music name), and the demo slots take the configuration's songs in file order, one per
-// track, repeating from the first when there are fewer than ten.
+// track, repeating from the first when there are fewer than ten. A demo plays the music the select
+// screen previews for its song: the track index plus the configuration's preview offset.
 DemoTables derive_demo_tables(const StageConfig& config);
 
 // Starts a new instance of this program: mode 0 the launcher, 1 the game, 2 the key map screen,

@@ -86,6 +86,19 @@ public:
         return mixed_ms + std::clamp(now_ms() - last.time_ms, 0.0, lead_limit);
     }
 
+    // The pitch of the left channel over the last `ms` milliseconds that arrived, in hertz, counted
+    // from its upward zero crossings; 0 before that much sound arrived.
+    double recent_tone_hz(double ms) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        const size_t span = static_cast<size_t>(ms * kRate / 1000);
+        if (left_.size() <= span) return 0;
+        int64_t crossings = 0;
+        for (size_t i = left_.size() - span; i < left_.size(); ++i) {
+            if (left_[i - 1] < 0 && left_[i] >= 0) ++crossings;
+        }
+        return static_cast<double>(crossings) * 1000.0 / ms;
+    }
+
 private:
     struct Arrival {
         double time_ms;
@@ -110,6 +123,7 @@ private:
             std::lock_guard<std::mutex> hold(mutex_);
             for (size_t i = 0; i < whole; i += 4) {
                 sounding_.push_back((partial[i] | partial[i + 1] | partial[i + 2] | partial[i + 3]) != 0);
+                left_.push_back(static_cast<int16_t>(partial[i] | partial[i + 1] << 8));
             }
             partial.erase(partial.begin(), partial.begin() + static_cast<std::ptrdiff_t>(whole));
             arrivals_.push_back({arrived, static_cast<int64_t>(sounding_.size())});
@@ -122,6 +136,7 @@ private:
     std::thread reader_;
     std::mutex mutex_;
     std::vector<uint8_t> sounding_;  // one entry a stereo frame: 1 when either channel is not zero
+    std::vector<int16_t> left_;      // the left channel's samples
     std::vector<Arrival> arrivals_;
 };
 

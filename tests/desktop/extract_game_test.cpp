@@ -57,7 +57,7 @@ TEST_F(ExtractGame, TheWholeDiscBecomesTheLibrary) {
         "png/dec4.png", "png/hfont1.png", "png/hud.png", "png/intro.png", "png/title/title1_1.png", "png/title/title3_5.png",
         "png/vertanix/back.png", "spr/vertanix/mark.spr", "bga/vertanix.json", "bga/start.json", "bga/gameview.json",
         "bga/song3.json", "charts/song1_1.json", "charts/song3_2.json", "dancer/rage.3dm", "dancer/nonstop.cam",
-        "dancer/rage.con", "dancer/b00.mcf", "dancer/b00.ski", "wav/track02.wav", "wav/track07.wav", "library.json"};
+        "dancer/rage.con", "dancer/b00.mcf", "dancer/b00.ski", "wav/track02.wav", "wav/track08.wav", "library.json"};
     for (const char* file : expected) EXPECT_TRUE(fs::is_regular_file(library_ / file)) << file;
     EXPECT_FALSE(fs::exists(library_ / "wav" / "track01.wav"));  // the data track
     EXPECT_FALSE(fs::exists(home_ / "solvane-2nd" / "library.new"));
@@ -74,7 +74,7 @@ TEST_F(ExtractGame, TheWholeDiscBecomesTheLibrary) {
     EXPECT_EQ(size, "2560 2280");
     run_command("/usr/bin/convert '" + (library_ / "png" / "hud.png").string() + "' rgba:/dev/null 2>&1", &status);
     EXPECT_EQ(status, 0);
-    const std::string wav = (library_ / "wav" / "track05.wav").string();
+    const std::string wav = (library_ / "wav" / "track06.wav").string();  // song 1's music
     EXPECT_EQ(run_command("sox --i -r '" + wav + "'", &status), "44100\n");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(run_command("sox --i -c '" + wav + "'", &status), "2\n");

@@ -74,7 +74,7 @@ TEST(Host, TenFastSwapsInARowEndVsyncPacing) {
 
 TEST(Host, DemoTablesComeFromTheStageConfiguration) {
     auto config = kav::parse_stage_cfg(
-        "TRACK 1 song_a title_a\nTRACK 2 song_b title_b\nTRACK 4 song_d title_d\n"
+        "OFFSET 0 7 20 24\nTRACK 1 song_a title_a\nTRACK 2 song_b title_b\nTRACK 4 song_d title_d\n"
         "MODE_NAME M\nSONG_NUM\nSONG 1 1 alpha\nSONG 2 2 beta_x.stf beta_y.stf\nSONG 3 1 alpha2\n"
         "SONG_NUM\nSONG 4 4 delta\n");
     ASSERT_TRUE(config);
@@ -89,6 +89,7 @@ TEST(Host, DemoTablesComeFromTheStageConfiguration) {
     EXPECT_EQ(tables.demo_songs[2].song, 4);
     EXPECT_EQ(tables.demo_songs[3].chart, "alpha_1");  // fewer songs than slots: they repeat
     EXPECT_EQ(tables.demo_songs[9].song, 1);
+    EXPECT_EQ(tables.music_offset, 7);  // the preview offset: a demo plays the music the select screen previews
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 // The attract loop and the start of a credit in the real program.
+#include <fstream>
+
+#include "audio_tap.h"
 #include "game_window.h"
 
 namespace {
@@ -46,6 +49,25 @@ TEST_F(GameWindow, TheAttractCycleRunsDemoPlaysAndCountsCoins) {
     EXPECT_EQ(wait_for_exit(5000), 0);
 }
 
+TEST_F(GameWindow, TheDemoPlaysTheMusicTheSelectScreenPreviewsForItsSong) {
+    extract_library();
+    // An operator's machine whose demos play their music.
+    std::ofstream(home_ / "solvane-2nd" / "settings.json")
+        << "{\"language\":\"en\",\"wide\":0,\"fullscreen\":0,\"machine\":[0,1,1,1,1,5,4,2,0,0,0,0]}";
+    AudioTap tap(home_ / "sound.pipe");
+    ASSERT_TRUE(tap.listening());
+    const std::string window = start_game(tap.environment());
+    ASSERT_FALSE(window.empty()) << run_command("cat '" + (home_ / "game.log").string() + "'");
+    ASSERT_FALSE(wait_for(window, "demo-with-music", 90000, [&](const fs::path& p) {
+                     return bright(p) && !scan_lines(p) && arrows_scroll(window, p, "demo-with-music");
+                 }).empty());
+    // The first demo is song 1, whose music the select screen previews from CD track 1 + 5 (the
+    // stage configuration's preview offset); the disc's track t sounds 100 t Hz on the left.
+    EXPECT_NEAR(tap.recent_tone_hz(500), 600, 10);
+    key(window, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 0);
+}
+
 TEST_F(GameWindow, AMissingLogoAnimationIsFatal) {
     extract_library();
     fs::remove(home_ / "solvane-2nd" / "library" / "bga" / "vertanix.json");
@@ -53,6 +75,22 @@ TEST_F(GameWindow, AMissingLogoAnimationIsFatal) {
     const std::string out = run_command(env_ + "timeout 30 '" + KAV_BINARY_DIR + "/solvane' --play 2>&1", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("The game could not start: bga:vertanix is not in the library."), std::string::npos) << out;
+}
+
+TEST_F(GameWindow, AnEmptyAttractAnimationIsNotInTheLibrary) {
+    extract_library();
+    const fs::path bga = home_ / "solvane-2nd" / "library" / "bga";
+    const fs::path saved = home_ / "saved.json";
+    for (const std::string name : {"vertanix", "start"}) {
+        SCOPED_TRACE(name);
+        fs::copy_file(bga / (name + ".json"), saved, fs::copy_options::overwrite_existing);
+        std::ofstream(bga / (name + ".json"), std::ios::trunc);
+        int status = -1;
+        const std::string out = run_command(env_ + "timeout 30 '" + KAV_BINARY_DIR + "/solvane' --play 2>&1", &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find("The game could not start: bga:" + name + " is not in the library."), std::string::npos) << out;
+        fs::copy_file(saved, bga / (name + ".json"), fs::copy_options::overwrite_existing);
+    }
 }
 
 TEST_F(GameWindow, MissingSelectionDocumentsLeaveTheAttractRunning) {

@@ -7,8 +7,9 @@
 // font, HUD sheet), the HUD sprite file, a RES archive with a background animation for every
 // screen and song, title pictures, the 304-frame intro, step charts that step in time with
 // their songs, the dancer's files and the audio tracks. The pictures are drawn procedurally so
-// that a screenshot shows recognisable shapes. Song t uses CD track t + 4; tracks 2 to 4 are
-// the attract, mode and help music. The same arguments always give the same image.
+// that a screenshot shows recognisable shapes. Song t uses CD track t + kSongTrackOffset (the
+// stage configuration's preview offset); the short tracks before them are the attract, mode and
+// help music. The same arguments always give the same image.
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +28,8 @@
 #include "tools/test_content/stf_writer.h"
 
 namespace {
+
+constexpr int kSongTrackOffset = 5;
 
 namespace fs = std::filesystem;
 using namespace kav::test_content;
@@ -185,7 +188,7 @@ std::vector<uint8_t> chart(int song, int seconds, bool hard) {
     StfChart stf;
     stf.bpm = static_cast<float>(120 + 10 * song);
     stf.rows_per_beat = 4;
-    stf.cd_track = static_cast<uint32_t>(song + 4);
+    stf.cd_track = static_cast<uint32_t>(song + kSongTrackOffset);
     stf.strt = 100;
     static const char* kPads[5] = {"10000", "01000", "00100", "00010", "00001"};
     const int beats = std::min(seconds * static_cast<int>(stf.bpm) / 60 - 4, 2000 / 4);
@@ -207,7 +210,7 @@ struct Options {
 
 void write_tree(const fs::path& root, const Options& o) {
     const fs::path kav = root / "KAV", datas = kav / "DATAS";
-    std::string cfg = "// synthetic stage configuration\nOFFSET 0 4 8 8\n";
+    std::string cfg = "// synthetic stage configuration\nOFFSET 0 " + std::to_string(kSongTrackOffset) + " 8 8\n";
     for (int t = 1; t <= o.songs; ++t) {
         cfg += "TRACK " + std::to_string(t) + " song" + std::to_string(t) + " title" + std::to_string(t) + "\n";
     }
@@ -297,11 +300,11 @@ int main(int argc, char** argv) {
     }
     write_tree(tree, o);
 
-    // Tracks 2 to 4 are short; every song's track lasts its chart plus a few seconds.
+    // The tracks before the songs' are short; every song's track lasts its chart plus a few seconds.
     std::string command = std::string("python3 '") + KAV_SOURCE_DIR + "/tools/make-test-disc' -o '" + o.output +
                           "' --iso-level 2 --data '" + tree.string() + "'";
-    for (int track = 2; track <= o.songs + 4; ++track) {
-        const int seconds = track <= 4 ? 8 : o.seconds + 4;
+    for (int track = 2; track <= o.songs + kSongTrackOffset; ++track) {
+        const int seconds = track <= kSongTrackOffset ? 8 : o.seconds + 4;
         command += " --audio " + std::to_string(seconds * 75);
     }
     const int status = std::system(command.c_str());
