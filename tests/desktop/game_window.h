@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -18,18 +20,30 @@ namespace fs = std::filesystem;
 
 inline void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Mean brightness (0..1) of a region of a picture, measured by ImageMagick.
+// ImageMagick's answer to a measuring command as a number. A command that gives no number (a
+// missing tool or picture) fails the test, and the NaN it returns makes every comparison false.
+inline double measured(const std::string& command) {
+    int status = -1;
+    const std::string out = run_command(command + " 2>&1", &status);
+    char* end = nullptr;
+    const double value = std::strtod(out.c_str(), &end);
+    if (status != 0 || end == out.c_str()) {
+        ADD_FAILURE() << "no measurement from: " << command << "\n" << out;
+        return std::nan("");
+    }
+    return value;
+}
+
+// Mean brightness (0..1) of a region of a picture.
 inline double mean_of(const fs::path& picture, const std::string& crop = "") {
     const std::string region = crop.empty() ? "" : " -crop " + crop + " +repage";
-    const std::string out = run_command("/usr/bin/convert '" + picture.string() + "'" + region + " -format '%[fx:mean]' info:");
-    return out.empty() ? -1 : std::stod(out);
+    return measured("/usr/bin/convert '" + picture.string() + "'" + region + " -format '%[fx:mean]' info:");
 }
 
 // How different two pictures are: the mean absolute error, 0 for identical pictures.
 inline double difference(const fs::path& a, const fs::path& b, const std::string& crop) {
-    const std::string out = run_command("/usr/bin/convert '" + a.string() + "' '" + b.string() + "' -crop " + crop +
-                                        " +repage -compose difference -composite -format '%[fx:mean]' info:");
-    return out.empty() ? -1 : std::stod(out);
+    return measured("/usr/bin/convert '" + a.string() + "' '" + b.string() + "' -crop " + crop +
+                    " +repage -compose difference -composite -format '%[fx:mean]' info:");
 }
 
 // Regions of the 960 x 720 window: the whole of it, the upper play field where arrows scroll, and

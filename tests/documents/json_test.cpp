@@ -115,10 +115,12 @@ TEST(Json, DuplicateKeysAreKeptAndFindYieldsTheFirst) {
 }
 
 TEST(Json, NumbersIgnoreTheProcessLocale) {
-    const char* chosen = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    if (!chosen) chosen = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    // A locale whose decimal mark is a comma (scripts/install-deps generates it).
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is not installed";
+    const bool comma = std::localeconv()->decimal_point[0] == ',';
     auto v = Json::parse("1.5");
     std::setlocale(LC_NUMERIC, "C");
+    ASSERT_TRUE(comma);
     ASSERT_TRUE(v);
     EXPECT_EQ(v->number, 1.5);
 }

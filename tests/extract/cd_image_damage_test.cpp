@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <set>
 
 #include "disc_fixture.h"
@@ -65,11 +68,59 @@ void open_damaged(std::vector<std::uint8_t> bytes, const std::string& what) {
 
 class DamagedImage : public testing::TestWithParam<const char*> {};
 
+// Every file of the data track's tree, by its path as the image records it (upper case).
+std::map<std::string, std::vector<std::uint8_t>> tree_files() {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(disc_tree())) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        std::string path = std::filesystem::relative(entry.path(), disc_tree()).string();
+        for (char& c : path) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        files[path] = read_bytes(entry.path());
+    }
+    return files;
+}
+
+// Collects the paths of every file the image lists, with their read contents.
+void read_every_file(CdImage& image, const std::string& folder,
+                     std::map<std::string, std::vector<std::uint8_t>>& read) {
+    for (const IsoEntry& entry : image.list(folder)) {
+        const std::string path = folder.empty() ? entry.name : folder + "/" + entry.name;
+        if (entry.directory) {
+            read_every_file(image, path, read);
+            continue;
+        }
+        std::optional<std::vector<std::uint8_t>> bytes = image.read_file(path);
+        EXPECT_TRUE(bytes.has_value()) << path;
+        read[path] = bytes.value_or(std::vector<std::uint8_t>{});
+    }
+}
+
 TEST_P(DamagedImage, IntactImageIsReadWhole) {
     CdImage image;
     std::string error;
     ASSERT_TRUE(image.open(std::make_unique<MemorySource>(read_bytes(disc(GetParam()))), error)) << error;
-    exercise(image);
+    // Every file, each with the bytes it was made from.
+    std::map<std::string, std::vector<std::uint8_t>> read;
+    read_every_file(image, "", read);
+    EXPECT_TRUE(read == tree_files());
+    // Every audio track, whole.
+    ASSERT_EQ(image.tracks().size(), 1 + kDiscAudio.size());
+    for (const CdTrack& track : image.tracks()) {
+        if (!track.audio) {
+            continue;
+        }
+        std::optional<std::vector<std::uint8_t>> wav = image.read_audio_wav(track);
+        ASSERT_TRUE(wav.has_value()) << track.number;
+        EXPECT_EQ(wav->size(), 44u + static_cast<std::size_t>(track.frame_count) * 2352);
+    }
+    // The volume descriptor.
+    std::uint8_t sector[2048];
+    ASSERT_TRUE(image.read_sector(16, sector));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sector) + 1, 5), "CD001");
 }
 
 TEST_P(DamagedImage, TruncatedImageGivesACode) {
@@ -79,8 +130,14 @@ TEST_P(DamagedImage, TruncatedImageGivesACode) {
                                std::size_t{123}, std::size_t{124}, std::size_t{125}, std::size_t{200},
                                std::size_t{400}, size / 4, size / 2, size * 3 / 4, size - 100,
                                size - 16, size - 1}) {
-        open_damaged(std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)),
-                     "truncated to " + std::to_string(length));
+        // The map of hunks lies at the end of the file: whatever is cut, the image is not a CHD.
+        SCOPED_TRACE("truncated to " + std::to_string(length));
+        CdImage image;
+        std::string error;
+        EXPECT_FALSE(image.open(std::make_unique<MemorySource>(std::vector<std::uint8_t>(
+                                    whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length))),
+                                error));
+        EXPECT_EQ(error, "not-chd");
     }
 }
 

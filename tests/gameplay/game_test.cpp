@@ -219,15 +219,24 @@ TEST(GameLife, NobodyFailsUpToTheStageBreak) {
 
 TEST(GameLife, PastTheStageBreakTheDangerTimerLetsAPlayerFail) {
     Game game = make_game(one_player_chart(80, 8), failing_options(2, 1));
-    int64_t failed_at_row = -1;
+    int64_t failed_at_row = -1, danger_tick = -1, failed_tick = -1, timer_at_failure = -1;
     for (int i = 0; i < 240 * 200 && !game.finished(); ++i) {
         game.step();
-        if (failed_at_row < 0 && game.players[0].state == kav::kFailed) failed_at_row = game.grid_row;
+        if (danger_tick < 0 && game.players[0].danger) danger_tick = game.tick;
+        if (failed_at_row < 0 && game.players[0].state == kav::kFailed) {
+            failed_at_row = game.grid_row;
+            failed_tick = game.tick;
+            timer_at_failure = game.danger_timer;
+        }
     }
     ASSERT_GT(failed_at_row, 0);
     EXPECT_TRUE(game.frozen);
-    // Danger begins past half the rows (normal difficulty) and must then last over 600 frames.
+    // Danger begins past half the rows (normal difficulty) and must then last over 600 frames
+    // (four steps each) before a miss at the floor fails the player.
     EXPECT_GT(failed_at_row, game.danger_row);
+    ASSERT_GE(danger_tick, 0);
+    EXPECT_GT(timer_at_failure, 600);
+    EXPECT_GT(failed_tick - danger_tick, 600 * 4);
 }
 
 struct FloorCase {

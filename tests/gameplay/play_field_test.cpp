@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "../support/play_harness.h"
@@ -104,26 +105,38 @@ TEST(PlayField, ReceptorsRestAtTheirColumnsAtY32) {
 }
 
 TEST(PlayField, APressedReceptorShrinksAndAHitOneGrows) {
-    Game game = play_game(chart_document(150, 4, 0, {{8, "10000", "00000"}}));
-    ASSERT_TRUE(step_until_phase(game, 8, 12));
-    press(game, {0});
-    game.step();
-    step_to(game, (game.tick / 4 + 2) * 4);  // two frame updates: the hit flash is in the copy
-    DrawList list;
-    game.draw(list, 0.0);
-    const Game::LaneFlash& flash = game.previous_flashes[0][0];
-    ASSERT_EQ(flash.state, 2);
-    const float scales[] = {1.06429f, 1.21429f, 1.27857f};
-    const float s = scales[std::min(flash.timer, 2)];
-    bool found = false;
-    for (const Quad& q : with_texture(quads_of(list), kArrowId[1])) {
-        if (q.x1 - q.x0 == std::round(69 * s)) {
-            found = true;
-            EXPECT_EQ(q.x0, std::round(32 + 34 - 34 * s));
-            EXPECT_EQ(q.y0, std::round(66 - 34 * s));
+    const struct {
+        const char* name;
+        bool on_time;
+        int state;
+        std::array<float, 3> scales;  // by the flash's timer
+    } cases[] = {
+        {"a press with no arrow due shrinks", false, 1, {0.935714f, 0.785714f, 0.721429f}},
+        {"a hit grows", true, 2, {1.06429f, 1.21429f, 1.27857f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game game = play_game(chart_document(150, 4, 0, {{8, "10000", "00000"}}));
+        if (c.on_time) ASSERT_TRUE(step_until_phase(game, 8, 12));
+        else step_to(game, 40);  // long before row 8 comes under judgment
+        press(game, {0});
+        game.step();
+        step_to(game, (game.tick / 4 + 2) * 4);  // two frame updates: the flash is in the copy
+        DrawList list;
+        game.draw(list, 0.0);
+        const Game::LaneFlash& flash = game.previous_flashes[0][0];
+        ASSERT_EQ(flash.state, c.state);
+        const float s = c.scales[static_cast<size_t>(std::min(flash.timer, 2))];
+        bool found = false;
+        for (const Quad& q : with_texture(quads_of(list), kArrowId[1])) {
+            if (q.x1 - q.x0 == std::round(69 * s)) {
+                found = true;
+                EXPECT_EQ(q.x0, std::round(32 + 34 - 34 * s));
+                EXPECT_EQ(q.y0, std::round(66 - 34 * s));
+            }
         }
+        EXPECT_TRUE(found);
     }
-    EXPECT_TRUE(found);
 }
 
 std::vector<Quad> arrows_at_column(const DrawList& list, float x) {

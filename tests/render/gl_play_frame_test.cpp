@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -64,14 +65,16 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         gl_ = new kav::tools::HeadlessGl();
-        ASSERT_TRUE(gl_->open()) << gl_->error;
+        opened_ = gl_->open();
     }
     static void TearDownTestSuite() {
         delete gl_;
         gl_ = nullptr;
     }
 
+    // A context that cannot open fails every test here: the suite never skips silently.
     void SetUp() override {
+        ASSERT_TRUE(opened_) << "no OpenGL context: " << gl_->error;
         kav::create_engine();
         ASSERT_EQ(kav_engine_start(), 1);
     }
@@ -89,6 +92,7 @@ protected:
     }
 
     static kav::tools::HeadlessGl* gl_;
+    static inline bool opened_ = false;
 };
 
 kav::tools::HeadlessGl* PlayFrames::gl_ = nullptr;
@@ -180,11 +184,24 @@ TEST(FrameTool, WritesOneFilePerMomentAsThePlayRunsOn) {
 
 TEST(FrameTool, RefusesBadArguments) {
     const std::string tool = std::string(KAV_BINARY_DIR) + "/frame-tool";
-    EXPECT_NE(std::system((tool + " --size 0x10 --out /dev/null 2>/dev/null").c_str()), 0);
-    EXPECT_NE(std::system((tool + " --time 10 2>/dev/null").c_str()), 0);
-    EXPECT_NE(std::system((tool + " --chart /nonexistent --out /dev/null 2>/dev/null").c_str()), 0);
-    EXPECT_NE(std::system((tool + " --time 500,100 --out /dev/null/%d 2>/dev/null").c_str()), 0);
-    EXPECT_NE(std::system((tool + " --time 100,500 --out /dev/null 2>/dev/null").c_str()), 0);
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--size 0x10 --out /dev/null", "frame-tool: bad size: 0x10\n"},
+        {"--time 10", "frame-tool: no --out file given\n"},
+        {"--chart /nonexistent --out /dev/null", "frame-tool: cannot read: /nonexistent\n"},
+        {"--time 500,100 --out /dev/null/%d", "frame-tool: bad times: 500,100\n"},
+        {"--time 100,500 --out /dev/null", "frame-tool: several moments need \"%d\" in the --out name\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        // The tool's own refusal, not a shell that could not find or start it.
+        const int status = std::system((tool + " " + c.arguments + " > refusal.txt 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(run("cat refusal.txt"), c.message);
+    }
 }
 
 }  // namespace

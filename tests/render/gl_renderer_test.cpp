@@ -60,14 +60,16 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         gl_ = new kav::tools::HeadlessGl();
-        ASSERT_TRUE(gl_->open()) << gl_->error;
+        opened_ = gl_->open();
     }
     static void TearDownTestSuite() {
         delete gl_;
         gl_ = nullptr;
     }
 
+    // A context that cannot open fails every test here: the suite never skips silently.
     void SetUp() override {
+        ASSERT_TRUE(opened_) << "no OpenGL context: " << gl_->error;
         ASSERT_TRUE(gl_->target(640, 480)) << gl_->error;
         ASSERT_TRUE(renderer_.init());
     }
@@ -94,6 +96,7 @@ protected:
     }
 
     static kav::tools::HeadlessGl* gl_;
+    static inline bool opened_ = false;
     GlRenderer renderer_;
 };
 

@@ -112,14 +112,21 @@ TEST(CreditHud, AOneCharacterCreditLinePutsTheLabelAt269AndTheDigitAt359) {
 
 TEST(CreditHud, WithBothPlayersInNoPromptIsDrawn) {
     kav::CoinBox box;
-    box.coin_count = 0;
-    kav::DrawList list;
-    test_hud().draw(list, box, kav::CreditHud::kSelect, true, true, false, 30, 0);
-    for (const Drawn& d : drawn(list)) {
-        if (d.texture != 50) continue;
-        const int quad = static_cast<int>(d.y) - 1000;
-        EXPECT_TRUE(quad < 25 || quad > 33 || quad == 29 || quad == 30 || quad == 31 || quad == 32) << quad;
-    }
+    box.coin_count = 5;  // one credit: a player who is not in would be asked to start
+    auto sheet_quads = [&](bool player1_in, bool player2_in) {
+        kav::DrawList list;
+        test_hud().draw(list, box, kav::CreditHud::kSelect, player1_in, player2_in, false, 30, 0);
+        std::vector<std::pair<float, float>> corners;
+        for (const Drawn& d : drawn(list)) {
+            if (d.texture == 50) corners.emplace_back(d.x, d.y);
+        }
+        return corners;
+    };
+    using Corners = std::vector<std::pair<float, float>>;
+    // Only the credit line's label (quad 32, its digit is on the digit texture).
+    EXPECT_EQ(sheet_quads(true, true), (Corners{{269, 428}}));
+    // With player 2 out, player 2's prompt (quad 27, 40 right and 90 down of its place) shows too.
+    EXPECT_EQ(sheet_quads(true, false), (Corners{{269, 428}, {27 + 40, 1027 + 90}}));
 }
 
 TEST(CreditHud, TheNoCoinPromptMovesTowardTheFreeSide) {
