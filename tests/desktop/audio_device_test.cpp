@@ -40,6 +40,16 @@ protected:
         return values;
     }
 
+    uintmax_t bytes_written() const { return std::filesystem::exists(output) ? std::filesystem::file_size(output) : 0; }
+
+    // Waits until `buffers` more mixing buffers reached the file, however busy the machine is.
+    bool wait_for_buffers(int buffers) const {
+        const uintmax_t wanted = bytes_written() + uintmax_t(buffers) * Audio::kBufferFrames * 4;
+        const Uint64 deadline = SDL_GetTicks64() + 5000;
+        while (bytes_written() < wanted && SDL_GetTicks64() < deadline) SDL_Delay(5);
+        return bytes_written() >= wanted;
+    }
+
     std::filesystem::path output;
 };
 
@@ -69,11 +79,11 @@ TEST_F(DiskAudio, MusicIsWrittenToTheDeviceSampleForSample) {
     {
         Audio audio;
         ASSERT_TRUE(audio.open()) << SDL_GetError();
-        SDL_Delay(30);
+        ASSERT_TRUE(wait_for_buffers(1));  // silence before the music
         ASSERT_TRUE(audio.play_music(music, false));
         EXPECT_GE(audio.music_ms(), 0);
         ASSERT_TRUE(wait_for_end_of_music(audio, 5000));
-        SDL_Delay(30);
+        ASSERT_TRUE(wait_for_buffers(2));  // the music's last buffer, then silence
         audio.close();
         EXPECT_EQ(audio.device, 0u);
     }
@@ -95,13 +105,10 @@ TEST_F(DiskAudio, SoundsMixOverLoopingMusicUntilStopped) {
     ASSERT_TRUE(audio.open()) << SDL_GetError();
     ASSERT_TRUE(audio.play_music_data(wave_file(1, 11025, {-300, -300}), true));
     audio.play_sound(0x0a0c);  // slot 12 on voice 10, once
-    // Eight buffers reach the file: the click and music after it, however busy the machine is.
-    const auto bytes_written = [&] { return std::filesystem::exists(output) ? std::filesystem::file_size(output) : 0; };
-    const uintmax_t wanted = bytes_written() + 8 * Audio::kBufferFrames * 4;
-    const Uint64 deadline = SDL_GetTicks64() + 5000;
-    while (bytes_written() < wanted && SDL_GetTicks64() < deadline) SDL_Delay(5);
+    // Eight buffers reach the file: the click and music after it.
+    ASSERT_TRUE(wait_for_buffers(8));
     audio.stop_music();
-    SDL_Delay(40);
+    ASSERT_TRUE(wait_for_buffers(2));  // one may have been mixed before the stop; the next is silent
     audio.close();
 
     const std::vector<int16_t> out = written();

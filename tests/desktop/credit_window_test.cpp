@@ -54,8 +54,8 @@ protected:
         PadPlayer player(x_.display(), window_);
         EXPECT_TRUE(player.connected());
         if (step && player.connected()) stepping = std::thread([&] { made = player.play(chart_, *tap_, *music); });
-        sleep_ms(8000);
-        const fs::path play = shot(window_, stage + "-play");
+        const fs::path play = wait_for(window_, stage + "-play", 30000,
+                                       [&](const fs::path& p) { return arrows_scroll(window_, p, stage + "-play"); });
         if (stepping.joinable()) stepping.join();
         if (step) {
             EXPECT_EQ(made, static_cast<int>(chart_.size()));

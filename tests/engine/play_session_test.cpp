@@ -242,4 +242,39 @@ TEST(ChartMarginCall, AnswersZeroForUnknownCharts) {
     EXPECT_EQ(kav_chart_margin(nullptr), 0);
 }
 
+// The play's clock follows the music: each frame moves it 5 % of the way to the music position,
+// or all the way when they are more than 120 ms apart, and the audio offset shifts the music.
+TEST_F(PlaySession, TheClockFollowsTheMusicThroughTheFrames) {
+    const struct {
+        const char* name;
+        int offset_ms;
+        double music_lead_ms;     // music position minus the time the clock has run since its origin
+        double origin_moves_ms;   // the clock's origin afterwards minus before
+    } cases[] = {
+        {"music 100 ms ahead: 5 ms closer", 0, 100, -5},
+        {"music 100 ms behind: 5 ms closer", 0, -100, 5},
+        {"music 119 ms ahead: 5 % closer", 0, 119, -5.95},
+        {"music 150 ms ahead: snaps", 0, 150, -150},
+        {"music 150 ms behind: snaps", 0, -150, 150},
+        {"an offset as large as the lead cancels it", 40, 40, 0},
+        {"an offset adds to a lag: 140 ms snaps", 40, -100, 140},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kav::create_engine();
+        kav_set_audio_offset(c.offset_ms);
+        ASSERT_TRUE(stage(chart_));
+        // Music at 500 ms when the play begins at host time 2000: the clock starts where the music
+        // stands, less the offset.
+        ASSERT_EQ(kav_begin(0, 1, 0, 0, 1, 3, 0, 42, 2000.0, 500.0, 0, 0), 1);
+        const double origin = kav::engine->clock.origin_ms;
+        EXPECT_DOUBLE_EQ(origin, 2000.0 - (500.0 - c.offset_ms));
+        const double now = 2100.0;
+        kav_frame(640, 480, now, (now - origin) + c.music_lead_ms);
+        EXPECT_NEAR(kav::engine->clock.origin_ms - origin, c.origin_moves_ms, 1e-9);
+        EXPECT_EQ(kav::engine->game->tick, kav::engine->clock.steps);
+        EXPECT_EQ(kav::engine->clock.steps, static_cast<int64_t>((now - kav::engine->clock.origin_ms) * 240 / 1000));
+    }
+}
+
 }  // namespace
