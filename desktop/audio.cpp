@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "documents/byte_order.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,9 +17,6 @@
 namespace kav::desktop {
 
 namespace {
-
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 struct WaveFormat {
     int32_t channels = 0;
@@ -36,13 +35,13 @@ bool is_riff_wave(const uint8_t* header) {
 }
 
 WaveFormat parse_format(const uint8_t* body) {
-    return {le16(body + 2), int32_t(le32(body + 4)), le16(body + 14)};
+    return {read_le16(body + 2), int32_t(read_le32(body + 4)), read_le16(body + 14)};
 }
 
 // Whole little-endian 16-bit values; an odd last byte is dropped.
 std::vector<int16_t> parse_values(const uint8_t* body, size_t size) {
     std::vector<int16_t> values(size / 2);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = int16_t(le16(body + 2 * i));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int16_t(read_le16(body + 2 * i));
     return values;
 }
 
@@ -98,7 +97,7 @@ std::optional<Audio::Sample> Audio::read_wave_file(const std::filesystem::path& 
     WaveParts parts;
     uint8_t chunk[kChunkHeaderSize];
     while (std::fread(chunk, 1, kChunkHeaderSize, f) == kChunkHeaderSize) {
-        const uint64_t size = le32(chunk + 4);
+        const uint64_t size = read_le32(chunk + 4);
         const uint64_t padded = size + (size & 1);
         const long here = std::ftell(f);
         if (std::memcmp(chunk, "data", 4) == 0) {
@@ -125,7 +124,7 @@ std::optional<Audio::Sample> Audio::read_wave_data(std::span<const uint8_t> byte
     uint64_t offset = kRiffHeaderSize;
     while (offset + kChunkHeaderSize <= bytes.size()) {
         const uint8_t* chunk = bytes.data() + offset;
-        const uint64_t size = le32(chunk + 4);
+        const uint64_t size = read_le32(chunk + 4);
         const uint64_t body_size = std::min<uint64_t>(size, bytes.size() - offset - kChunkHeaderSize);
         const uint8_t* body = chunk + kChunkHeaderSize;
         if (std::memcmp(chunk, "data", 4) == 0) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "extract/byte_order.h"
+#include "documents/byte_order.h"
 #include "extract/json_text.h"
 
 namespace kav::extract {

@@ -9,6 +9,8 @@
 
 #include <libchdr/chd.h>
 
+#include "documents/byte_order.h"
+
 namespace kav::extract {
 
 namespace {
@@ -252,23 +254,6 @@ std::int32_t clamp32(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-}
-
-void put_le32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-void put_le16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 int from_bcd(std::uint8_t v) {
     return (v >> 4) * 10 + (v & 0x0F);
 }
@@ -276,8 +261,8 @@ int from_bcd(std::uint8_t v) {
 // An ISO 9660 directory record; p points at its length byte and 33 + name length bytes exist.
 IsoEntry parse_record(const std::uint8_t* p) {
     IsoEntry entry;
-    entry.extent = le32(p + 2);
-    entry.length = le32(p + 10);
+    entry.extent = read_le32(p + 2);
+    entry.length = read_le32(p + 10);
     entry.directory = (p[25] & 0x02) != 0;
     std::string name(reinterpret_cast<const char*>(p + 33), p[32]);
     if (std::size_t semicolon = name.find(';'); semicolon != std::string::npos) {
@@ -593,18 +578,18 @@ std::optional<std::vector<std::uint8_t>> CdImage::read_audio_wav(const CdTrack& 
     std::vector<std::uint8_t> wav(44 + static_cast<std::size_t>(data_size));
     std::uint8_t* h = wav.data();
     std::memcpy(h + 0, "RIFF", 4);
-    put_le32(h + 4, static_cast<std::uint32_t>(data_size + 36));
+    write_le32(h + 4, static_cast<std::uint32_t>(data_size + 36));
     std::memcpy(h + 8, "WAVE", 4);
     std::memcpy(h + 12, "fmt ", 4);
-    put_le32(h + 16, 16);
-    put_le16(h + 20, 1);
-    put_le16(h + 22, 2);
-    put_le32(h + 24, 44100);
-    put_le32(h + 28, 176400);
-    put_le16(h + 32, 4);
-    put_le16(h + 34, 16);
+    write_le32(h + 16, 16);
+    write_le16(h + 20, 1);
+    write_le16(h + 22, 2);
+    write_le32(h + 24, 44100);
+    write_le32(h + 28, 176400);
+    write_le16(h + 32, 4);
+    write_le16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
-    put_le32(h + 40, static_cast<std::uint32_t>(data_size));
+    write_le32(h + 40, static_cast<std::uint32_t>(data_size));
 
     std::uint8_t* out = wav.data() + 44;
     for (std::uint64_t i = 0; i < frames; ++i) {

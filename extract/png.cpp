@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "documents/byte_order.h"
+
 namespace kav::extract {
 
 namespace {
@@ -48,10 +50,6 @@ uint32_t adler32_update(uint32_t adler, const uint8_t* data, size_t length) {
         b %= kModulus;
     }
     return b << 16 | a;
-}
-
-uint32_t read_be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "extract/byte_order.h"
+#include "documents/byte_order.h"
 #include "extract/ptx_tables.h"
 
 namespace kav::extract {
@@ -84,12 +84,6 @@ std::unique_ptr<const Tables> build_tables() {
 const Tables& tables() {
     static const std::unique_ptr<const Tables> instance = build_tables();
     return *instance;
-}
-
-inline uint64_t read_be64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return __builtin_bswap64(v);
 }
 
 // Extends `size` raw bits to a signed value: a leading 0 bit means a negative number.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "extract/byte_order.h"
+#include "documents/byte_order.h"
 
 namespace kav::extract {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "extract/byte_order.h"
+#include "documents/byte_order.h"
 #include "extract/json_text.h"
 
 namespace kav::extract {
