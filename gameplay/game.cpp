@@ -108,8 +108,8 @@ void Game::setup_clock() {
     beat_rows = std::max(chart.rows_per_beat, 1);
     tempo = chart.bpm > 0 ? chart.bpm
                           : static_cast<float>(60.0 / (std::max(chart.row_seconds, 1e-6) * beat_rows));
-    start_offset = round_half_even(static_cast<float>(static_cast<int64_t>(chart.strt) * 240 - 24000) * 0.01f);
-    lead = round_half_away((chart.first_row_time_s - chart.strt / 100.0) * 240.0);
+    start_offset_steps = round_half_even(static_cast<float>(static_cast<int64_t>(chart.strt) * 240 - 24000) * 0.01f);
+    lead_steps = round_half_away((chart.first_row_time_s - chart.strt / 100.0) * 240.0);
     const double per_second = static_cast<double>(1.0f / 60.0f);
     row_steps = static_cast<int32_t>(std::max<int64_t>(
         round_half_even(240.0 / (static_cast<double>(tempo) * per_second) / beat_rows), 1));
@@ -141,9 +141,9 @@ void Game::setup_clock() {
     for (int p = 0; p < 2; ++p) {
         float spacing = 15;
         switch (options.modifiers[p] & kModSpeed) {
-            case 0x10: spacing = 30; break;
-            case 0x20: spacing = 60; break;
-            case 0x40: spacing = 120; break;
+            case kModSpeedX2: spacing = 30; break;
+            case kModSpeedX4: spacing = 60; break;
+            case kModSpeedX8: spacing = 120; break;
             default: break;
         }
         scroll_spacing[p] = chart.rows_per_beat == 2 ? spacing * 2 : spacing;
@@ -229,9 +229,9 @@ int64_t Game::beat_units(int64_t steps) const {
 }
 
 void Game::update_clock() {
-    song_step = tick - lead - 240;
-    const int64_t e = beat_units(song_step - start_offset);
-    if (song_step >= start_offset) started = true;
+    song_step = tick - lead_steps - 240;
+    const int64_t e = beat_units(song_step - start_offset_steps);
+    if (song_step >= start_offset_steps) started = true;
 
     const int64_t new_beat = e / kBeatUnits;
     beat_changed = new_beat != beat;
@@ -243,7 +243,7 @@ void Game::update_clock() {
     if (row_changed && started) cue_row = grid_row;
     sixth = e / 2400;
 
-    const int64_t s = song_step + row_steps / 2 - start_offset;
+    const int64_t s = song_step + row_steps / 2 - start_offset_steps;
     const int64_t judged = s < 0 ? 0 : beat_units(s) * beat_rows / kBeatUnits;
     if (judged != judged_row) {
         judged_row = judged;
@@ -440,14 +440,40 @@ void Game::run_frame() {
     }
 }
 
+// The ending sequences' frame counts (60 frames a second).
+namespace ending {
+// Failure: the play field runs on until its picture is frozen, the music pauses with the failure
+// sound, then the frozen picture holds before the second phase fades it out.
+constexpr int32_t kFailureMovingFrames = 80;
+constexpr int32_t kFailureFrozenDisplay = 82;
+constexpr int32_t kFailureSoundFrame = 22;
+constexpr int32_t kFailureFailSound = 7;
+constexpr int32_t kFailureFailVoice = 7;
+constexpr int32_t kFailurePhaseFrames = 240;
+constexpr int32_t kFailureFadeFrom = 119;
+// Short: the display runs 30 frames, jumps 113 ticks ahead, shows only its caption from tick 217
+// and fades from tick 360; the music pauses at frame 15 and the play ends at frame 480.
+constexpr int32_t kShortRunFrames = 30;
+constexpr int32_t kShortJump = 113;
+constexpr int32_t kShortCaptionDisplay = 217;
+constexpr int32_t kShortFadeDisplay = 360;
+constexpr int32_t kShortAudioStopFrame = 15;
+constexpr int32_t kShortFrames = 480;
+// Cleared: the display runs up to its last tick, the play ends a while after.
+constexpr int32_t kClearedDisplay = 120, kClearedBattleDisplay = 30;
+constexpr int32_t kClearedFrames = 240, kClearedBattleFrames = 60;
+constexpr float kFadeStep = 0.02f;
+}  // namespace ending
+
 void Game::update_ending() {
-    const uint8_t s0 = players[0].state, s1 = players[1].state;
-    auto failed_or_out = [](uint8_t s) { return s == kFailed || s == kNotPlaying; };
-    auto not_cleared = [](uint8_t s) { return s == kFailed || s == kShort || s == kNotPlaying; };
-    if (ending_kind == 0) {
-        if (failed_or_out(s0) && failed_or_out(s1)) ending_kind = 1;
-        else if (not_cleared(s0) && not_cleared(s1)) ending_kind = 2;
-        else if (s0 == kCleared || s1 == kCleared) ending_kind = 3;
+    using namespace ending;
+    const PlayerState s0 = players[0].state, s1 = players[1].state;
+    auto failed_or_out = [](PlayerState s) { return s == kFailed || s == kNotPlaying; };
+    auto not_cleared = [](PlayerState s) { return s == kFailed || s == kShort || s == kNotPlaying; };
+    if (ending_kind == kNoEnding) {
+        if (failed_or_out(s0) && failed_or_out(s1)) ending_kind = kEndingFailure;
+        else if (not_cleared(s0) && not_cleared(s1)) ending_kind = kEndingShort;
+        else if (s0 == kCleared || s1 == kCleared) ending_kind = kEndingCleared;
         else return;
     }
     if (is_finished) return;
@@ -455,48 +481,48 @@ void Game::update_ending() {
     const int32_t before = ending_timer;
     const int32_t after = before + 1;
     switch (ending_kind) {
-        case 1:
+        case kEndingFailure:
             if (!ending_second_phase) {
                 ending_timer = after;
-                if (before <= 80) {
+                if (before <= kFailureMovingFrames) {
                     ending_display = after;
-                    if (after == 22) {
+                    if (after == kFailureSoundFrame) {
                         audio_stop = true;
-                        sounds.push(7, 7);
+                        sounds.push(kFailureFailSound, kFailureFailVoice);
                     }
                 } else {
                     frozen = true;
-                    ending_display = 82;
-                    if (after >= 240) {
+                    ending_display = kFailureFrozenDisplay;
+                    if (after >= kFailurePhaseFrames) {
                         ending_second_phase = true;
                         ending_timer = 0;
                         ending_display = 0;
                     }
                 }
             } else {
-                ending_display = std::min(after, 240);
-                if (before >= 119) fade = std::max(fade - 0.02f, 0.0f);
-                ending_timer = std::min(after, 240);
-                if (after >= 240) is_finished = true;
+                ending_display = std::min(after, kFailurePhaseFrames);
+                if (before >= kFailureFadeFrom) fade = std::max(fade - kFadeStep, 0.0f);
+                ending_timer = std::min(after, kFailurePhaseFrames);
+                if (after >= kFailurePhaseFrames) is_finished = true;
             }
             break;
-        case 2:
-            ending_display = before < 30 ? before + 1 : before + 113;
-            if (ending_display >= 217) ending_caption = true;
-            if (ending_display >= 360) fade = std::max(fade - 0.02f, 0.0f);
-            if (after == 15) audio_stop = true;
+        case kEndingShort:
+            ending_display = before < kShortRunFrames ? before + 1 : before + kShortJump;
+            if (ending_display >= kShortCaptionDisplay) ending_caption = true;
+            if (ending_display >= kShortFadeDisplay) fade = std::max(fade - kFadeStep, 0.0f);
+            if (after == kShortAudioStopFrame) audio_stop = true;
             ending_timer = after;
-            if (before >= 479) {
-                ending_timer = 480;
+            if (after >= kShortFrames) {
+                ending_timer = kShortFrames;
                 is_finished = true;
             }
             break;
         default: {
             const bool battle_play = battle();
-            ending_display = std::min(before, battle_play ? 30 : 120);
+            ending_display = std::min(before, battle_play ? kClearedBattleDisplay : kClearedDisplay);
             ending_timer = after;
-            if (after >= (battle_play ? 60 : 240)) {
-                ending_timer = 240;
+            if (after >= (battle_play ? kClearedBattleFrames : kClearedFrames)) {
+                ending_timer = kClearedFrames;
                 is_finished = true;
             }
             break;

@@ -10,8 +10,10 @@
 
 #include "documents/bga.h"
 #include "documents/chart.h"
+#include "engine/kav.h"
 #include "engine/sound_call.h"
 #include "gameplay/battle.h"
+#include "gameplay/play_bits.h"
 #include "render/draw_list.h"
 #include "render/resolved_quad.h"
 #include "scenery/bga_player.h"
@@ -24,30 +26,32 @@ namespace kav {
 struct Assets;
 struct Dancer;
 
-enum Judgment : int32_t { kNone = 0, kPerfect = 1, kGreat = 2, kGood = 3, kBad = 16, kMiss = 32 };
+// A row's judgment for one player; the values are the C ABI's KAV_JUDGMENT_ codes.
+enum Judgment : int32_t {
+    kNone = KAV_JUDGMENT_NONE,
+    kPerfect = KAV_JUDGMENT_PERFECT,
+    kGreat = KAV_JUDGMENT_GREAT,
+    kGood = KAV_JUDGMENT_GOOD,
+    kBad = KAV_JUDGMENT_BAD,
+    kMiss = KAV_JUDGMENT_MISS,
+};
 
-// Game flags in the second modifier word.
-constexpr int32_t kFlagPlayerBits = 0x3;
-constexpr int32_t kFlagBattle = 0x400;
-constexpr int32_t kFlagMarathon = 0x800;
+// Where a player stands in the play.
+enum PlayerState : uint8_t {
+    kPlaying = 0,
+    kFailed = 1,     // the life ran out past the stage break
+    kShort = 2,      // finished, short of the mark
+    kCleared = 3,
+    kNotPlaying = 4,  // no arrows for this player in this play
+};
 
-// Modifier bits of either word.
-constexpr int32_t kModSpeed = 0x70;
-constexpr int32_t kModDoubleTwins = 0x80;
-constexpr int32_t kModFade = 0x100;
-constexpr int32_t kModHalfTurn = 0x200;
-constexpr int32_t kModTurnField = 0x7F00;
-constexpr int32_t kModCopy = 0x1000;
-constexpr int32_t kModMirror = 0x2000;
-constexpr int32_t kModRandom = 0x4000;
-constexpr int32_t kModFirstRowOnly = 0x8000;
-
-// Player states.
-constexpr uint8_t kPlaying = 0;
-constexpr uint8_t kFailed = 1;
-constexpr uint8_t kShort = 2;
-constexpr uint8_t kCleared = 3;
-constexpr uint8_t kNotPlaying = 4;
+// How the play ends, once every player is done.
+enum EndingKind : int32_t {
+    kNoEnding = 0,       // someone still plays
+    kEndingFailure = 1,  // everyone failed or was not playing
+    kEndingShort = 2,    // nobody cleared, not everyone failed
+    kEndingCleared = 3,  // someone cleared
+};
 
 struct InputEvent {
     int64_t step = 0;   // engine step at which the panel changed
@@ -55,28 +59,30 @@ struct InputEvent {
     bool pressed = false;
 };
 
+// How a play is set up; every pointer is borrowed from the engine and may be null, in which case
+// the game keeps its own.
 struct GameOptions {
-    std::array<int32_t, 2> modifiers{0, 0};
-    int32_t seed = 0;
-    int32_t judge_level = 0;
-    int32_t stage = 1;
-    int32_t song_level = 0;
-    bool double_play = false;
-    const Scene* scene = nullptr;
-    int32_t* scene_frame = nullptr;
-    Dancer* dancer = nullptr;
-    bool dancer_ready = false;
-    int32_t difficulty = 1;
-    int32_t stage_break = 1;
-    const CoinBox* coins = nullptr;
-    bool demo = false;
-    bool solo_right = false;
-    int32_t stage_count = 4;
-    int32_t battle_stage_count = 2;
+    std::array<int32_t, 2> modifiers{0, 0};  // players' modifier words; the second carries the game flags
+    int32_t seed = 0;                        // seeds the random modifiers and the demo
+    int32_t judge_level = 0;                 // 0..5: widens or narrows the judgment windows
+    int32_t stage = 1;                       // 1..5 within the credit
+    int32_t song_level = 0;                  // 0..19: the life table's row
+    bool double_play = false;                // one player on both pads
+    const Scene* scene = nullptr;            // the flight scene, drawn instead of the background
+    int32_t* scene_frame = nullptr;          // the scene's camera frame, carried across stages
+    Dancer* dancer = nullptr;                // the loaded dancer, even when not shown
+    bool dancer_ready = false;               // the dancer dances in this play
+    int32_t difficulty = 1;                  // machine setting: 0 easy, 1 normal, 2 hard
+    int32_t stage_break = 1;                 // machine setting: nobody fails up to stage_break + 1
+    const CoinBox* coins = nullptr;          // for the credit display; a coin ends a demo
+    bool demo = false;                       // the machine plays by itself
+    bool solo_right = false;                 // a single player on the right pad
+    int32_t stage_count = 4;                 // machine setting: stages per credit
+    int32_t battle_stage_count = 2;          // machine setting: stages per credit in battle
     int32_t reserved_mode = 0;
-    bool combo_bonus = true;
-    int32_t* life_blink = nullptr;
-    BattleRecord* battle = nullptr;
+    bool combo_bonus = true;                 // scores shown and combos rewarded
+    int32_t* life_blink = nullptr;           // the life bars' flicker phase, carried across stages
+    BattleRecord* battle = nullptr;          // the credit's battle record
 };
 
 struct LifeRow {
@@ -95,11 +101,11 @@ public:
     };
 
     struct Player {
-        float life = 15.0f;
-        bool danger = false;
-        int32_t miss_total = 0;
-        uint8_t state = kPlaying;
-        int32_t score = 0;
+        float life = 15.0f;           // from the life table's floor up to 42
+        bool danger = false;          // low life past the danger row: the danger timer runs
+        int32_t miss_total = 0;       // misses counted for the end-of-song test
+        PlayerState state = kPlaying;
+        int32_t score = 0;            // never negative
         int32_t combo = 0, max_combo = 0, miss_streak = 0;
         int32_t perfects = 0, greats = 0, goods = 0, bads = 0, misses = 0;
         Judgment last_judgment = kNone;
@@ -130,7 +136,7 @@ public:
     bool take_audio_stop();
     bool finished() const;
     char grade(int player) const;
-    uint8_t lane_state(size_t player) const { return players[player].state; }
+    PlayerState lane_state(size_t player) const { return players[player].state; }
     bool ready() const { return ready_; }
     bool active(int player) const { return active_[player]; }
     int32_t flags() const { return options.modifiers[1]; }
@@ -147,51 +153,51 @@ public:
     std::vector<std::string> missing;
     SoundQueue sounds;
 
-    // Timing.
-    int64_t tick = 0;
-    int64_t lead = 0;
-    int64_t start_offset = 0;
-    float tempo = 0;
-    int32_t beat_rows = 1;
-    int32_t row_steps = 1;
-    std::array<int32_t, 3> window_low{};
-    std::array<int32_t, 3> window_high{};
-    int64_t song_step = 0;
-    bool started = false;
-    int64_t beat = 0;
+    // Timing. The game runs in steps of 1/240 s; song positions are in beats x 14400.
+    int64_t tick = 0;                       // steps run since construction
+    int64_t lead_steps = 0;                 // from the music's start to row 0's time, less its delay
+    int64_t start_offset_steps = 0;         // the chart's start delay (about 2.4 x strt - 240)
+    float tempo = 0;                        // beats per minute
+    int32_t beat_rows = 1;                  // grid rows per beat
+    int32_t row_steps = 1;                  // steps per grid row: a judgment window's length
+    std::array<int32_t, 3> window_low{};    // perfect, great, good windows: first step of the row
+    std::array<int32_t, 3> window_high{};   // ... and last step, counted by `phase`
+    int64_t song_step = 0;                  // the step in the song (tick less lead and one second)
+    bool started = false;                   // row 0's time has come
+    int64_t beat = 0;                       // whole beats since row 0
     bool beat_changed = false;
-    int64_t grid_row = 0;
+    int64_t grid_row = 0;                   // the row at the song position
     bool row_changed = false;
-    int64_t cue_row = -1;
-    int64_t sixth = 0;
-    int64_t judged_row = 0;
-    int32_t phase = 0;
+    int64_t cue_row = -1;                   // the row whose stage cue fires next
+    int64_t sixth = 0;                      // sixths of a beat since row 0: the arrows' animation
+    int64_t judged_row = 0;                 // the row under judgment, half a row ahead
+    int32_t phase = 0;                      // steps since the judged row's window opened
     bool window_open = false;
-    std::array<float, 2> scroll_spacing{15, 15};
+    std::array<float, 2> scroll_spacing{15, 15};  // pixels per grid row, per player
 
     // Input and judging.
     // Queued input, oldest first from `next_event`; emptied (not freed) once all are taken, so a
     // steady play allocates nothing.
     std::vector<InputEvent> events;
     size_t next_event = 0;
-    std::array<uint16_t, 2> pressed{0, 0};
-    std::array<int32_t, 2> hit_row{-1, -1};
+    std::array<uint16_t, 2> pressed{0, 0};       // lanes pressed in the open window, per player
+    std::array<int32_t, 2> hit_row{-1, -1};      // the row a player last hit
     std::array<bool, 2> hit_done{false, false};
-    std::array<int32_t, 2> miss_row{-1, -1};
-    std::vector<int32_t> row_map;
-    int32_t last_row = 0;
-    int32_t first_arrow_row = 0;
+    std::array<int32_t, 2> miss_row{-1, -1};     // the row a player last missed
+    std::vector<int32_t> row_map;                // grid row to index into `rows`, -1 where none
+    int32_t last_row = 0;                        // the chart's largest grid row
+    int32_t first_arrow_row = 0;                 // its smallest grid row with arrows
     std::array<int32_t, 2> rows_with_lanes{0, 0};
-    int32_t danger_row = 0;
+    int32_t danger_row = 0;                      // past this row low life means danger
 
     // Feedback for drawing, with the previous frame's copies.
     std::array<std::array<LaneFlash, 10>, 2> flashes{};
     std::array<std::array<LaneFlash, 10>, 2> previous_flashes{};
     std::array<JudgmentDisplay, 2> displays{};
     std::array<JudgmentDisplay, 2> previous_displays{};
-    int32_t beat_flash = 0;
+    int32_t beat_flash = 0;                      // steps left of the receptors' beat flash
     int32_t battle_bar_shown = 500;
-    int64_t frame_count = 0;
+    int64_t frame_count = 0;                     // frames (every fourth step) run
 
     // Stage cues for the dancer: light effects fired (bit n = effect n) and camera cuts since the
     // dancer last took them.
@@ -199,17 +205,17 @@ public:
     int32_t camera_cuts = 0;
     bool cue_toggle = false;
 
-    // Ending.
-    int32_t ending_kind = 0;
-    bool ending_second_phase = false;
-    int32_t ending_timer = 0;
-    int32_t ending_display = 0;
-    float fade = 1.0f;
-    bool frozen = false;
-    bool ending_caption = false;
+    // Ending. Frames count at 60 a second.
+    EndingKind ending_kind = kNoEnding;
+    bool ending_second_phase = false;  // a failure's fade after its freeze
+    int32_t ending_timer = 0;          // frames since the ending began
+    int32_t ending_display = 0;        // the game view's tick that the ending shows
+    float fade = 1.0f;                 // brightness of the ending's picture, 1 down to 0
+    bool frozen = false;               // the play field stops moving
+    bool ending_caption = false;       // only the ending's picture shows
     bool is_finished = false;
-    bool audio_stop = false;
-    int32_t danger_timer = 0;
+    bool audio_stop = false;           // the host should pause the music (taken once)
+    int32_t danger_timer = 0;          // frames every active player has been in danger
 
     // HUD resources, looked up once at construction.
     std::array<Texture, 8> arrows{};

@@ -7,7 +7,7 @@ namespace kav {
 namespace {
 
 bool half_turn(int32_t word) { return (word & kModTurnField) == kModHalfTurn; }
-bool is_double_word(int32_t word) { return (word & 0xF) == 4; }
+bool is_double_word(int32_t word) { return (word & kFlagPlayStyle) == kFlagDouble; }
 
 uint16_t swap_bits(uint16_t c, int a, int b) {
     const uint16_t bit_a = (c >> a) & 1u, bit_b = (c >> b) & 1u;

@@ -113,14 +113,17 @@ void Game::draw(DrawList& list, double alpha) {
             }
         }
     }
+    // The game view animation holds the endings: the cleared and short ones from tick 0, the
+    // failure's two phases further on.
+    constexpr int32_t kFailureTick = 600, kFailureFadeTick = 240;
     switch (ending_kind) {
-        case 3: view_player.draw(list, static_cast<float>(ending_display), 1.0f); break;
-        case 2: view_player.draw(list, static_cast<float>(ending_display), fade); break;
-        case 1:
-            if (ending_second_phase) view_player.draw(list, static_cast<float>(ending_display + 240), fade);
-            else view_player.draw(list, static_cast<float>(ending_display + 600), 1.0f);
+        case kEndingCleared: view_player.draw(list, static_cast<float>(ending_display), 1.0f); break;
+        case kEndingShort: view_player.draw(list, static_cast<float>(ending_display), fade); break;
+        case kEndingFailure:
+            if (ending_second_phase) view_player.draw(list, static_cast<float>(ending_display + kFailureFadeTick), fade);
+            else view_player.draw(list, static_cast<float>(ending_display + kFailureTick), 1.0f);
             break;
-        default: break;
+        case kNoEnding: break;
     }
     if (!frozen) {
         credit_hud.draw(list, options.coins ? *options.coins : CoinBox{},
@@ -175,7 +178,8 @@ void Game::draw_receptors(DrawList& list, int p) const {
 }
 
 void Game::draw_arrows(DrawList& list, double t) const {
-    const double position = (t * 240.0 - 240.0 - static_cast<double>(lead) - static_cast<double>(start_offset)) * tempo;
+    const double position =
+        (t * 240.0 - 240.0 - static_cast<double>(lead_steps) - static_cast<double>(start_offset_steps)) * tempo;
     const int phase = static_cast<int>(((sixth + 3) % 6 + 6) % 6);
     for (const Row& row : rows) {
         for (int p = 0; p < 2; ++p) {
@@ -293,7 +297,7 @@ void Game::draw_icons(DrawList& list, int p) const {
         if (p == 0) draw_quad_at(list, hud_quads, 64, x, y, kWhite);
     }
     icon(word & kModSpeed, 60);
-    icon((word & 0xF) == 4, 59);
+    icon((word & kFlagPlayStyle) == kFlagDouble, 59);
     icon(word & kModHalfTurn, 62);
     icon(word & kModFade, 61);
     y += 40;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gameplay/play_bits.h"
+
 namespace kav {
 
 namespace {
@@ -10,9 +12,7 @@ constexpr int32_t kShortLimit = 1200;
 constexpr int32_t kLongLimit = 3600;
 constexpr int32_t kPreviewDelay = 20;
 constexpr int32_t kRepeatFrames = 29;
-constexpr int32_t kEventPair = 0x1000;
-constexpr int32_t kPairBits = 0x3000;
-constexpr int32_t kSpeedBits = 0x70;
+constexpr int32_t kEventPair = kModCopy;
 constexpr size_t kCodeLength = 8;
 
 // Panels of one pad.
@@ -374,21 +374,21 @@ void SelectScreen::apply_code(size_t player, const std::string& code) {
         word = 0;
         if (mode == 5) mode = 3;
     } else if (typed == "19371937") {
-        word |= 0x100;
+        word |= kModFade;
     } else if (typed == "73917391") {
-        word |= 0x200;
+        word |= kModHalfTurn;
     } else if (typed == "91739173") {
-        word = with_bits(word, kSpeedBits, 0x40);
+        word = with_bits(word, kModSpeed, kModSpeedX8);
     } else if (typed == "13971397") {
-        word = with_bits(word, kSpeedBits, 0x20);
+        word = with_bits(word, kModSpeed, kModSpeedX4);
     } else if (typed == "39173917") {
-        word = with_bits(word, kSpeedBits, 0x10);
+        word = with_bits(word, kModSpeed, kModSpeedX2);
     } else if (typed == "71937193") {
-        word = with_bits(word, kPairBits, 0x1000);
+        word = with_bits(word, kModPair, kModCopy);
     } else if (typed == "93719371") {
-        word = with_bits(word, kPairBits, 0x2000);
+        word = with_bits(word, kModPair, kModMirror);
     } else if (typed == "17391739") {
-        word |= 0x4000;
+        word |= kModRandom;
     } else if (typed == "31793179") {
         if (state == kModeScreen && mode_phase == kModeChoosing) {
             mode = 6;
@@ -400,9 +400,9 @@ void SelectScreen::apply_code(size_t player, const std::string& code) {
             start_song_choice();
         }
     } else if (typed == "13791379") {
-        word |= 0x8000;
+        word |= kModFirstRowOnly;
     } else if (typed == "97139713") {
-        if (mode == 2 || mode == 5) word |= 0x80;
+        if (mode == 2 || mode == 5) word |= kModDoubleTwins;
     }
 }
 
@@ -483,7 +483,7 @@ void SelectScreen::build_song_list() {
 }
 
 std::string SelectScreen::chart_name() const {
-    const bool pair = ((session->modifiers[0] | session->modifiers[1]) & kPairBits) != 0;
+    const bool pair = ((session->modifiers[0] | session->modifiers[1]) & kModPair) != 0;
     const bool couple = both_in() && !pair;
     const int32_t mode = session->mode;
     const char* suffix = "_1";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gameplay/play_bits.h"
 #include "screens/select_screen.h"
 
 namespace kav {
@@ -195,8 +196,9 @@ void SelectScreen::draw_icons(DrawList& list) const {
         int quad;
         float y;
     };
-    static constexpr Icon kIcons[] = {{0x70, 60, 190},   {0x100, 61, 225},  {0x200, 62, 260}, {0x1000, 63, 295},
-                                      {0x2000, 57, 330}, {0x4000, 55, 365}, {0x80, 54, 400},  {0x8000, 56, 435}};
+    static constexpr Icon kIcons[] = {{kModSpeed, 60, 190},       {kModFade, 61, 225},   {kModHalfTurn, 62, 260},
+                                      {kModCopy, 63, 295},        {kModMirror, 57, 330}, {kModRandom, 55, 365},
+                                      {kModDoubleTwins, 54, 400}, {kModFirstRowOnly, 56, 435}};
     for (size_t p = 0; p < 2; ++p) {
         const int32_t word = session->modifiers[p];
         for (const Icon& icon : kIcons) {

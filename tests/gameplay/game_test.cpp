@@ -24,8 +24,8 @@ TEST(GameClock, RowStepsAndWindowsAt150Bpm) {
     EXPECT_EQ(game.window_low[1], 2);   // w = rint(9.6) = 10
     EXPECT_EQ(game.window_high[1], 22);
     EXPECT_EQ(game.window_low[2], 2);   // w = rint(10.2) = 10
-    EXPECT_EQ(game.start_offset, -240);
-    EXPECT_EQ(game.lead, 8);            // 0.035 s = 8.4 steps
+    EXPECT_EQ(game.start_offset_steps, -240);
+    EXPECT_EQ(game.lead_steps, 8);      // 0.035 s = 8.4 steps
 }
 
 struct WindowCase {
@@ -74,9 +74,9 @@ TEST(GameClock, TheSongPositionIsASinglePrecisionProduct) {
     Game game = make_game(chart_document(100.3, 4, 100, simple_rows(100)));
     ASSERT_EQ(game.row_steps, 36);
     // The judged row looks half a row ahead.
-    while (game.song_step - game.start_offset < 13998 - 18) game.step();
+    while (game.song_step - game.start_offset_steps < 13998 - 18) game.step();
     EXPECT_EQ(game.judged_row, 390);
-    while (game.song_step - game.start_offset < 13998) game.step();
+    while (game.song_step - game.start_offset_steps < 13998) game.step();
     EXPECT_EQ(game.grid_row, 390);
 }
 
@@ -296,7 +296,7 @@ TEST(GameEnding, BothPlayersFailedQueuesSoundSevenAtFrameTwentyTwo) {
             frame_of_sound = game.ending_timer;
         }
     }
-    EXPECT_EQ(game.ending_kind, 1);
+    EXPECT_EQ(game.ending_kind, kav::kEndingFailure);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(frame_of_sound, 22);
     EXPECT_TRUE(game.finished());
@@ -309,7 +309,7 @@ TEST(GameEnding, ClearedPlayFinishesTwoHundredFortyFramesAfterTheSongEnds) {
     std::vector<int> phases(10, 12);
     Game game = play(one_player_chart(10), phases);
     run_until_finished(game);
-    EXPECT_EQ(game.ending_kind, 3);
+    EXPECT_EQ(game.ending_kind, kav::kEndingCleared);
     EXPECT_EQ(game.players[0].state, kav::kCleared);
     EXPECT_EQ(game.players[1].state, kav::kNotPlaying);
     EXPECT_EQ(game.ending_timer, 240);
@@ -324,7 +324,7 @@ TEST(GameEnding, MissingMoreThanHalfTheRowsFinishesShort) {
         game.step();
         if (game.take_audio_stop()) stopped_at_15 = game.ending_timer == 15;
     }
-    EXPECT_EQ(game.ending_kind, 2);
+    EXPECT_EQ(game.ending_kind, kav::kEndingShort);
     EXPECT_EQ(game.players[0].state, kav::kShort);
     EXPECT_TRUE(stopped_at_15);
     EXPECT_TRUE(game.ending_caption);
@@ -333,7 +333,7 @@ TEST(GameEnding, MissingMoreThanHalfTheRowsFinishesShort) {
 
 struct GradeCase {
     int perfects, greats, goods, bads, misses, max_combo;
-    uint8_t state;
+    kav::PlayerState state;
     char grade;
 };
 
@@ -400,7 +400,7 @@ TEST(GameDemo, PlaysEveryRowAndIgnoresInput) {
     EXPECT_EQ(p.misses, 0);
     EXPECT_GT(p.goods, 40);   // about 31 in 100
     EXPECT_LT(p.goods, 90);
-    EXPECT_EQ(game.ending_kind, 0);  // a demo runs no ending
+    EXPECT_EQ(game.ending_kind, kav::kNoEnding);  // a demo runs no ending
 }
 
 TEST(GameInput, EventsOutsideTheTenLanesAreDropped) {
