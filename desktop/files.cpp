@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "desktop/platform.h"
 #include "documents/json.h"
 #include "extract/json_text.h"
 
@@ -29,24 +30,10 @@ bool writable_folder(const fs::path& folder) {
     return true;
 }
 
-fs::path executable_folder() {
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : self.parent_path();
-}
-
-fs::path user_data_folder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg == '/') return fs::path(xdg) / "solvane-2nd";
-    const char* home = std::getenv("HOME");
-    const fs::path base = home && *home ? fs::path(home) : fs::temp_directory_path();
-    return base / ".local" / "share" / "solvane-2nd";
-}
-
 fs::path find_data_folder() {
-    const fs::path beside = executable_folder() / "Data";
-    if (!executable_folder().empty() && writable_folder(beside)) return beside;
-    return user_data_folder();
+    const fs::path executable_folder = executable_path().parent_path();
+    if (!executable_folder.empty() && writable_folder(executable_folder / "Data")) return executable_folder / "Data";
+    return user_data_home() / "solvane-2nd";
 }
 
 bool member_flag(const Json& doc, std::string_view key) {

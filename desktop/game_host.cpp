@@ -2,8 +2,6 @@
 
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -13,6 +11,7 @@
 
 #include "desktop/audio.h"
 #include "desktop/files.h"
+#include "desktop/host_input.h"
 #include "desktop/library.h"
 #include "documents/ascii.h"
 #include "engine/kav.h"
@@ -22,57 +21,6 @@
 namespace kav::desktop {
 
 namespace fs = std::filesystem;
-
-std::string key_code(SDL_Scancode scancode) {
-    const int s = static_cast<int>(scancode);
-    if (s >= 4 && s <= 29) return std::string("Key") + static_cast<char>('A' + s - 4);
-    if (s >= 30 && s <= 38) return std::string("Digit") + static_cast<char>('1' + s - 30);
-    if (s >= 58 && s <= 69) return "F" + std::to_string(s - 57);
-    if (s >= 89 && s <= 97) return std::string("Numpad") + static_cast<char>('1' + s - 89);
-    switch (s) {
-        case 39: return "Digit0";
-        case 40: return "Enter";
-        case 42: return "Backspace";
-        case 43: return "Tab";
-        case 44: return "Space";
-        case 45: return "Minus";
-        case 46: return "Equal";
-        case 47: return "BracketLeft";
-        case 48: return "BracketRight";
-        case 49: return "Backslash";
-        case 51: return "Semicolon";
-        case 52: return "Quote";
-        case 53: return "Backquote";
-        case 54: return "Comma";
-        case 55: return "Period";
-        case 56: return "Slash";
-        case 57: return "CapsLock";
-        case 73: return "Insert";
-        case 74: return "Home";
-        case 75: return "PageUp";
-        case 76: return "Delete";
-        case 77: return "End";
-        case 78: return "PageDown";
-        case 79: return "ArrowRight";
-        case 80: return "ArrowLeft";
-        case 81: return "ArrowDown";
-        case 82: return "ArrowUp";
-        case 84: return "NumpadDivide";
-        case 85: return "NumpadMultiply";
-        case 86: return "NumpadSubtract";
-        case 87: return "NumpadAdd";
-        case 88: return "NumpadEnter";
-        case 98: return "Numpad0";
-        case 99: return "NumpadDecimal";
-        case 224: return "ControlLeft";
-        case 225: return "ShiftLeft";
-        case 226: return "AltLeft";
-        case 228: return "ControlRight";
-        case 229: return "ShiftRight";
-        case 230: return "AltRight";
-        default: return {};
-    }
-}
 
 std::string base_name(std::string_view path) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -119,26 +67,6 @@ DemoTables derive_demo_tables(const StageConfig& config) {
     return tables;
 }
 
-void open_application(int mode) {
-    static const char* kModes[] = {nullptr, "--play", "--keys", "--calibrate"};
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error) return;
-    const pid_t child = fork();
-    if (child != 0) return;
-    // The new instance lives on its own: a session of its own, no terminal, no inherited files.
-    setsid();
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-    }
-    const char* mode_argument = mode >= 1 && mode <= 3 ? kModes[mode] : nullptr;
-    execl(self.c_str(), self.c_str(), mode_argument, static_cast<char*>(nullptr));
-    _exit(127);
-}
-
 namespace {
 
 constexpr const char* kWindowTitle = "Solvane: 2nd Reimplementation";
@@ -165,18 +93,20 @@ private:
     void start_demo(double now_ms);
     void load_dancer();
     void handle_event(const SDL_Event& event, double now_ms);
-    void release_held(double now_ms);
     void after_frame(double now_ms);
+    void react_to_attract(double now_ms);
+    void react_to_selection(double now_ms);
+    bool playing() const { return phase_ == FlowPhase::kPlay || phase_ == FlowPhase::kDemo; }
+    int setting(int index) const { return kav_settings_get(index); }
 
     double input_time_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     Settings settings_;
-    KeyMap keys_;
+    HostInput input_;
     Library library_;
     Audio audio_;
     DemoTables demo_tables_;
-    std::set<int> held_;
     uint64_t origin_ = 0;
     double ms_per_tick_ = 0;
     double raise_deadline_ = 0, next_raise_ = 0;
@@ -184,9 +114,9 @@ private:
     SwapWatch swaps_;
     bool running_ = true;
     int exit_code_ = 0;
-    bool playing_ = false, play_music_ = false, results_ = false, attract_ = false, demo_ = false;
-    int phase_ = 0;
-    bool selection_ready_ = false;
+    FlowPhase phase_ = FlowPhase::kStarting;
+    bool play_music_ = false;        // the play in progress has its music playing
+    bool selection_ready_ = false;   // the selection's documents loaded: credits can start
     bool dancer_available_ = false;
 };
 
@@ -299,7 +229,7 @@ bool GameApp::prepare_song(const std::string& chart, const std::string& backgrou
 }
 
 bool GameApp::start_attract(std::string& reason) {
-    if (attract_) return true;
+    if (phase_ != FlowPhase::kStarting && phase_ != FlowPhase::kService) return true;
     const std::optional<std::string> logo = read_or("bga:vertanix");
     const std::optional<std::string> start = read_or("bga:start");
     if (!logo || logo->empty()) reason = "bga:vertanix is not in the library";
@@ -310,8 +240,10 @@ bool GameApp::start_attract(std::string& reason) {
     }
     if (!reason.empty()) return false;
 
-    const int language = kav_settings_get(8);
-    const char* variant = language == 1 ? "bga:md_sel2e" : language == 2 ? "bga:md_sel2c" : "bga:md_sel2k";
+    const int language = setting(KAV_SETTING_LANGUAGE);
+    const char* variant = language == KAV_LANGUAGE_ENGLISH ? "bga:md_sel2e"
+                          : language == KAV_LANGUAGE_CHINA ? "bga:md_sel2c"
+                                                           : "bga:md_sel2k";
     const char* keys[5] = {"cfg:stage", "bga:md_sel1", variant, "bga:cdsel", "bga:help"};
     std::string texts[5];
     std::string why;
@@ -333,13 +265,12 @@ bool GameApp::start_attract(std::string& reason) {
 
     provide_assets();
     kav_attract_begin(now());
-    attract_ = true;
+    phase_ = FlowPhase::kAttract;
     return true;
 }
 
 void GameApp::back_to_attract(double now_ms) {
-    phase_ = 0;
-    playing_ = results_ = false;
+    phase_ = FlowPhase::kAttract;
     audio_.stop_music();
     kav_flow_to_attract(now_ms);
 }
@@ -364,12 +295,12 @@ void GameApp::start_demo(double now_ms) {
         return;
     }
     provide_assets();
-    if (!attract_) return;
-    play_music_ = kav_settings_get(4) == 1 && play_track(song + demo_tables_.music_offset);
+    if (phase_ != FlowPhase::kAttract) return;
+    play_music_ = setting(KAV_SETTING_DEMO_SOUND) == 1 && play_track(song + demo_tables_.music_offset);
     const double music = play_music_ ? std::max(audio_.music_ms(), 0.0) : 0.0;
-    if (kav_begin(0, 0, kav_settings_get(1) == 2 ? 1 : 0, 0, 1, 0, 0, static_cast<int>(std::time(nullptr)), now(),
-                  music, 1, 0)) {
-        playing_ = demo_ = true;
+    const int judge_level = setting(KAV_SETTING_DIFFICULTY) == KAV_DIFFICULTY_HARD ? 1 : 0;
+    if (kav_begin(0, 0, judge_level, 0, 1, 0, 0, static_cast<int>(std::time(nullptr)), now(), music, 1, 0)) {
+        phase_ = FlowPhase::kDemo;
     } else {
         audio_.stop_music();
         kav_attract_demo_done(now_ms);
@@ -399,118 +330,87 @@ void GameApp::load_dancer() {
     if (!dancer_available_) std::fprintf(stderr, "Dancer not available: its files could not be read.\n");
 }
 
-void GameApp::release_held(double now_ms) {
-    for (int lane : held_) kav_input(lane, 0, now_ms);
-    held_.clear();
-}
-
-
 void GameApp::handle_event(const SDL_Event& event, double now_ms) {
-    if (event.type == SDL_QUIT) {
-        running_ = false;
-        return;
-    }
-    if (event.type == SDL_WINDOWEVENT) {
-        const Uint8 what = event.window.event;
-        if (what == SDL_WINDOWEVENT_FOCUS_LOST) release_held(now_ms);
-        if (what == SDL_WINDOWEVENT_SHOWN || what == SDL_WINDOWEVENT_RESTORED || what == SDL_WINDOWEVENT_FOCUS_GAINED) {
-            vsync_pacing_ = vsync_capable_;
-            swaps_.fast_swaps = 0;
-        }
-        return;
-    }
-    if ((event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) || event.key.repeat) return;
-    const bool down = event.type == SDL_KEYDOWN;
-    if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-        if (down && attract_) {
+    switch (input_.handle(event, phase_, selection_ready_, input_time_, now_ms)) {
+        case InputRequest::kQuit: running_ = false; break;
+        case InputRequest::kLeave:
             exit_code_ = 1;
             running_ = false;
-        }
-        return;
+            break;
+        case InputRequest::kPacingChanged:
+            vsync_pacing_ = vsync_capable_;
+            swaps_.fast_swaps = 0;
+            break;
+        case InputRequest::kOpenService:
+        case InputRequest::kNothing: break;
     }
-    const int action = keys_.action_for(key_code(event.key.keysym.scancode));
-    // Test, Service and Clear belong to the service menu, which is not part of the game yet:
-    // opening it now would leave the player on an empty screen.
-    if (action >= 12) return;
-    if ((action == 10 || action == 11) && down) {
-        kav_coin_insert();
-        return;
-    }
-    if (action < 0 || action > 9 || !(playing_ || results_ || attract_)) return;
-    const bool center = action == 2 || action == 7;
-    if (center && phase_ == 0 && !selection_ready_ && !playing_) return;
-    if (down) held_.insert(action);
-    else held_.erase(action);
-    kav_input(action, down ? 1 : 0, input_time_);
 }
 
 void GameApp::after_frame(double now_ms) {
-    while (true) {
-        const int sound = kav_next_sound();
-        if (sound < 0) break;
-        audio_.play_sound(sound);
-    }
-    if (playing_ && kav_take_audio_stop()) audio_.pause_music();
+    for (int sound = kav_next_sound(); sound >= 0; sound = kav_next_sound()) audio_.play_sound(sound);
+    if (playing() && kav_take_audio_stop()) audio_.pause_music();
 
-    if (playing_ && kav_finished()) {
-        if (demo_) {
-            demo_ = playing_ = false;
+    if (playing() && kav_finished()) {
+        if (phase_ == FlowPhase::kDemo) {
+            phase_ = FlowPhase::kAttract;
             audio_.stop_music();
             kav_attract_demo_done(now_ms);
         } else {
             audio_.pause_music();
-            playing_ = false;
-            held_.clear();
-            if (kav_show_results(now_ms)) results_ = true;
+            input_.forget_held();
+            if (kav_show_results(now_ms)) phase_ = FlowPhase::kResults;
             else back_to_attract(now_ms);
         }
     }
-
-    if (phase_ == 0 && attract_) {
-        for (int event = kav_attract_event(); event != 0; event = kav_attract_event()) {
-            if (event == 1) play_track(1);
-            else if (event == 2) audio_.stop_music();
-            else if (event == 3) start_demo(now_ms);
-            else if (event == 4) {
-                kav_flow_new_credit(kav_attract_players());
-                if (kav_settings_get(3) == 1) {
-                    phase_ = 1;
-                    kav_help_begin(now_ms);
-                    play_track(3);
-                } else {
-                    enter_selection(now_ms);
-                }
-                break;
-            }
-        }
-    }
-    if (phase_ == 1 && kav_help_finished()) enter_selection(now_ms);
-
-    if (phase_ == 2) {
-        for (int event = kav_select_event(); event != 0 && phase_ == 2; event = kav_select_event()) {
-            if (event >= 1 && event <= 3) {
-                play_track(kav_select_track());
-            } else if (event == 4) {
-                audio_.stop_music();
-            } else if (event == 5) {
-                kav_select_request_title();
-                provide_assets();
-                kav_select_title_ready();
-            } else if (event == 6) {
-                start_play(now_ms);
-            }
-        }
-    }
-
-    if (results_ && kav_results_finished()) {
-        results_ = false;
+    if (phase_ == FlowPhase::kAttract || phase_ == FlowPhase::kDemo) react_to_attract(now_ms);
+    if (phase_ == FlowPhase::kHelp && kav_help_finished()) enter_selection(now_ms);
+    if (phase_ == FlowPhase::kSelect) react_to_selection(now_ms);
+    if (phase_ == FlowPhase::kResults && kav_results_finished()) {
         if (kav_flow_game_over()) back_to_attract(now_ms);
         else enter_selection(now_ms);
     }
 }
 
+void GameApp::react_to_attract(double now_ms) {
+    for (int event = kav_attract_event(); event != 0; event = kav_attract_event()) {
+        switch (event) {
+            case KAV_ATTRACT_INTRO_MUSIC: play_track(1); break;
+            case KAV_ATTRACT_STOP_MUSIC: audio_.stop_music(); break;
+            case KAV_ATTRACT_START_DEMO: start_demo(now_ms); break;
+            case KAV_ATTRACT_PLAYERS_STARTED:
+                kav_flow_new_credit(kav_attract_players());
+                if (setting(KAV_SETTING_SHOW_HELP) == 1) {
+                    phase_ = FlowPhase::kHelp;
+                    kav_help_begin(now_ms);
+                    play_track(3);
+                } else {
+                    enter_selection(now_ms);
+                }
+                return;
+            default: break;
+        }
+    }
+}
+
+void GameApp::react_to_selection(double now_ms) {
+    for (int event = kav_select_event(); event != 0 && phase_ == FlowPhase::kSelect; event = kav_select_event()) {
+        switch (event) {
+            case KAV_SELECT_MODE_MUSIC:
+            case KAV_SELECT_PREVIEW: play_track(kav_select_track()); break;
+            case KAV_SELECT_STOP_MUSIC: audio_.stop_music(); break;
+            case KAV_SELECT_TITLE:
+                kav_select_request_title();
+                provide_assets();
+                kav_select_title_ready();
+                break;
+            case KAV_SELECT_START_PLAY: start_play(now_ms); break;
+            default: break;
+        }
+    }
+}
+
 void GameApp::enter_selection(double now_ms) {
-    phase_ = 2;
+    phase_ = FlowPhase::kSelect;
     audio_.stop_music();
     kav_select_begin(now_ms);
 }
@@ -525,7 +425,7 @@ void GameApp::save_machine_settings() {
 }
 
 void GameApp::start_play(double now_ms) {
-    phase_ = 3;
+    phase_ = FlowPhase::kPlay;
     const std::string chart_name = base_name(kav_select_text(0));
     const std::string background_name = base_name(kav_select_text(1));
     const fs::path* chart_file = library_.find_chart(chart_name);
@@ -545,17 +445,18 @@ void GameApp::start_play(double now_ms) {
         back_to_attract(now_ms);
         return;
     }
-    const bool use_dancer = (flags & 0x800) && dancer_available_;
+    const bool use_dancer = (flags & KAV_FLAG_MARATHON) && dancer_available_;
     if (use_dancer) kav_dancer_song(background_name.c_str());
     provide_assets();
     play_music_ = play_track(kav_chart_track());
-    const int difficulty = kav_settings_get(1);
-    const int judge = difficulty == 0 ? 0 : std::min(kav_chart_margin((chart_name + ".stf").c_str()) + (difficulty == 2 ? 1 : 0), 5);
+    const int difficulty = setting(KAV_SETTING_DIFFICULTY);
+    const int margin = kav_chart_margin((chart_name + ".stf").c_str());
+    const int judge = difficulty == KAV_DIFFICULTY_EASY ? 0 : std::min(margin + (difficulty == KAV_DIFFICULTY_HARD ? 1 : 0), 5);
     const double music = play_music_ ? std::max(audio_.music_ms(), 0.0) : 0.0;
-    if (kav_begin(word0, players | word1 | flags, judge, (flags >> 2) & 1, stage, level, use_dancer ? 1 : 0,
-                  static_cast<int>(std::time(nullptr)), now(), music, 0, players == 2 && !((flags >> 2) & 1) ? 1 : 0)) {
-        playing_ = true;
-    } else {
+    const bool double_play = (flags & KAV_FLAG_DOUBLE) != 0;
+    const bool solo_right = players == 2 && !double_play;  // player 2 alone: the right pad
+    if (!kav_begin(word0, players | word1 | flags, judge, double_play, stage, level, use_dancer,
+                   static_cast<int>(std::time(nullptr)), now(), music, 0, solo_right)) {
         back_to_attract(now_ms);
     }
 }
@@ -570,9 +471,9 @@ int GameApp::run() {
     for (int n = 0; n < 256; ++n) {
         if (const fs::path* path = library_.find("sfx:" + std::to_string(n))) audio_.load_sound(n, *path);
     }
-    keys_ = KeyMap::parse(settings_.keys).value_or(KeyMap{});
+    input_ = HostInput(KeyMap::parse(settings_.keys).value_or(KeyMap{}));
     if (settings_.machine) kav_settings_load_values(settings_.machine->data(), static_cast<int>(settings_.machine->size()));
-    kav_coin_configure(kav_settings_get(5), kav_settings_get(0) == 1);
+    kav_coin_configure(setting(KAV_SETTING_COIN_SETTING), setting(KAV_SETTING_GAME_MODE) == KAV_GAME_MODE_EVENT);
     kav_set_wide(settings_.wide);
     kav_set_scene_opacity(settings_.sceneOpacity);
     kav_set_unlock_all(settings_.unlockAll);
@@ -601,7 +502,7 @@ int GameApp::run() {
         const double frame_start = now();
         int width = 1, height = 1;
         SDL_GL_GetDrawableSize(window_, &width, &height);
-        const double music = playing_ && play_music_ ? audio_.music_ms() : -1.0;
+        const double music = playing() && play_music_ ? audio_.music_ms() : -1.0;
         kav_frame(width > 0 ? width : 1, height > 0 ? height : 1, t, music);
         after_frame(t);
         SDL_GL_SwapWindow(window_);

@@ -2,8 +2,6 @@
 // the machine's cycle from attract loop to play and back.
 #pragma once
 
-#include <SDL2/SDL_scancode.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +12,6 @@ namespace kav::desktop {
 
 // 0 the window was closed, 1 the player left with Escape, 2 a fatal error.
 int run_game();
-
-// The W3C key code name of a key; empty for keys the game does not name.
-std::string key_code(SDL_Scancode scancode);
 
 // The lower-cased file name without its folders and its last extension, blanks trimmed.
 std::string base_name(std::string_view path);
@@ -56,9 +51,5 @@ struct DemoTables {
 // track, repeating from the first when there are fewer than ten. A demo plays the music the select
 // screen previews for its song: the track index plus the configuration's preview offset.
 DemoTables derive_demo_tables(const StageConfig& config);
-
-// Starts a new instance of this program: mode 0 the launcher, 1 the game, 2 the key map screen,
-// 3 the calibration screen. It runs on its own, detached from this process and its terminal.
-void open_application(int mode);
 
 }  // namespace kav::desktop

@@ -7,6 +7,7 @@
 
 #include "desktop/game_host.h"
 #include "desktop/library.h"
+#include "desktop/platform.h"
 
 namespace kav::desktop {
 namespace {
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
         const char* a = argv[i];
         if (std::strcmp(a, "--play") == 0) {
             const int r = run_game();
-            if (r == 1) open_application(0);
+            if (r == 1) open_application(AppMode::kLauncher);
             return r == 2 ? 1 : 0;
         }
         if (std::strcmp(a, "--keys") == 0) return not_built("key map");

@@ -1,0 +1,116 @@
+#include "desktop/host_input.h"
+
+#include "engine/kav.h"
+
+namespace kav::desktop {
+
+namespace {
+
+struct NamedKey {
+    SDL_Scancode scancode;
+    const char* name;
+};
+
+// Every named key outside the runs of letters, digits, function keys and numbered keypad keys.
+constexpr NamedKey kNamedKeys[] = {
+    {SDL_SCANCODE_0, "Digit0"},
+    {SDL_SCANCODE_RETURN, "Enter"},
+    {SDL_SCANCODE_BACKSPACE, "Backspace"},
+    {SDL_SCANCODE_TAB, "Tab"},
+    {SDL_SCANCODE_SPACE, "Space"},
+    {SDL_SCANCODE_MINUS, "Minus"},
+    {SDL_SCANCODE_EQUALS, "Equal"},
+    {SDL_SCANCODE_LEFTBRACKET, "BracketLeft"},
+    {SDL_SCANCODE_RIGHTBRACKET, "BracketRight"},
+    {SDL_SCANCODE_BACKSLASH, "Backslash"},
+    {SDL_SCANCODE_SEMICOLON, "Semicolon"},
+    {SDL_SCANCODE_APOSTROPHE, "Quote"},
+    {SDL_SCANCODE_GRAVE, "Backquote"},
+    {SDL_SCANCODE_COMMA, "Comma"},
+    {SDL_SCANCODE_PERIOD, "Period"},
+    {SDL_SCANCODE_SLASH, "Slash"},
+    {SDL_SCANCODE_CAPSLOCK, "CapsLock"},
+    {SDL_SCANCODE_INSERT, "Insert"},
+    {SDL_SCANCODE_HOME, "Home"},
+    {SDL_SCANCODE_PAGEUP, "PageUp"},
+    {SDL_SCANCODE_DELETE, "Delete"},
+    {SDL_SCANCODE_END, "End"},
+    {SDL_SCANCODE_PAGEDOWN, "PageDown"},
+    {SDL_SCANCODE_RIGHT, "ArrowRight"},
+    {SDL_SCANCODE_LEFT, "ArrowLeft"},
+    {SDL_SCANCODE_DOWN, "ArrowDown"},
+    {SDL_SCANCODE_UP, "ArrowUp"},
+    {SDL_SCANCODE_KP_DIVIDE, "NumpadDivide"},
+    {SDL_SCANCODE_KP_MULTIPLY, "NumpadMultiply"},
+    {SDL_SCANCODE_KP_MINUS, "NumpadSubtract"},
+    {SDL_SCANCODE_KP_PLUS, "NumpadAdd"},
+    {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
+    {SDL_SCANCODE_KP_0, "Numpad0"},
+    {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"},
+    {SDL_SCANCODE_LCTRL, "ControlLeft"},
+    {SDL_SCANCODE_LSHIFT, "ShiftLeft"},
+    {SDL_SCANCODE_LALT, "AltLeft"},
+    {SDL_SCANCODE_RCTRL, "ControlRight"},
+    {SDL_SCANCODE_RSHIFT, "ShiftRight"},
+    {SDL_SCANCODE_RALT, "AltRight"},
+};
+
+// The name of the key at `offset` in a run of scancodes that SDL numbers in order.
+std::string in_run(const char* prefix, char first, int offset) { return prefix + std::string(1, char(first + offset)); }
+
+bool is_lane(int action) { return action >= 0 && action < KAV_LANE_COUNT; }
+
+bool is_center(int lane) { return lane % KAV_PANELS_PER_PAD == KAV_PANEL_CENTER; }
+
+}  // namespace
+
+std::string key_code(SDL_Scancode s) {
+    if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return in_run("Key", 'A', s - SDL_SCANCODE_A);
+    if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return in_run("Digit", '1', s - SDL_SCANCODE_1);
+    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12) return "F" + std::to_string(s - SDL_SCANCODE_F1 + 1);
+    if (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_9) return in_run("Numpad", '1', s - SDL_SCANCODE_KP_1);
+    for (const NamedKey& key : kNamedKeys) {
+        if (key.scancode == s) return key.name;
+    }
+    return {};
+}
+
+InputRequest HostInput::handle(const SDL_Event& event, FlowPhase phase, bool selection_ready, double input_ms,
+                               double now_ms) {
+    if (event.type == SDL_QUIT) return InputRequest::kQuit;
+    if (event.type == SDL_WINDOWEVENT) {
+        const Uint8 what = event.window.event;
+        if (what == SDL_WINDOWEVENT_FOCUS_LOST) release_held(now_ms);
+        const bool seen_again = what == SDL_WINDOWEVENT_SHOWN || what == SDL_WINDOWEVENT_RESTORED ||
+                                what == SDL_WINDOWEVENT_FOCUS_GAINED;
+        return seen_again ? InputRequest::kPacingChanged : InputRequest::kNothing;
+    }
+    if ((event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) || event.key.repeat) return InputRequest::kNothing;
+    const bool down = event.type == SDL_KEYDOWN;
+    const bool attract_running = phase != FlowPhase::kStarting && phase != FlowPhase::kService;
+    if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+        return down && attract_running ? InputRequest::kLeave : InputRequest::kNothing;
+    }
+    const int action = keys_.action_for(key_code(event.key.keysym.scancode));
+    // Test, Service and Clear belong to the service menu, which is not part of the game yet:
+    // opening it now would leave the player on an empty screen.
+    if (action >= KAV_ACTION_TEST) return InputRequest::kNothing;
+    if (action == KAV_ACTION_COIN_1 || action == KAV_ACTION_COIN_2) {
+        if (down) kav_coin_insert();
+        return InputRequest::kNothing;
+    }
+    if (!is_lane(action) || phase == FlowPhase::kStarting) return InputRequest::kNothing;
+    // Without the selection's documents a credit cannot start, so the attract loop ignores starts.
+    if (is_center(action) && phase == FlowPhase::kAttract && !selection_ready) return InputRequest::kNothing;
+    if (down) held_.insert(action);
+    else held_.erase(action);
+    kav_input(action, down ? 1 : 0, input_ms);
+    return InputRequest::kNothing;
+}
+
+void HostInput::release_held(double now_ms) {
+    for (int lane : held_) kav_input(lane, 0, now_ms);
+    held_.clear();
+}
+
+}  // namespace kav::desktop
