@@ -22,7 +22,9 @@ const Game::Player* player_of(int player) {
     return &engine->game->players[static_cast<size_t>(player)];
 }
 
-int pack(const SoundCall& call) { return (call.sound & 0xFF) | call.voice << 8 | (call.loop ? 1 << 16 : 0); }
+int pack(const SoundCall& call) {
+    return (call.sound & KAV_SOUND_INDEX_MASK) | call.voice << KAV_SOUND_VOICE_SHIFT | (call.loop ? KAV_SOUND_LOOP : 0);
+}
 
 }  // namespace
 }  // namespace kav
@@ -80,8 +82,8 @@ void kav_stop(void) {
 void kav_input(int lane, int pressed, double now_ms) {
     if (!engine) return;
     kav::Engine& e = *engine;
-    const bool center = lane == 2 || lane == 7;
-    const int player = lane > 4 ? 1 : 0;
+    const bool center = lane % KAV_PANELS_PER_PAD == KAV_PANEL_CENTER;
+    const int player = lane >= KAV_ACTION_PLAYER2_FIRST ? 1 : 0;
     if (center && pressed && e.results) e.results->press_center(player);
     if (center && pressed && e.attract && !e.game && !e.select && !e.help) e.attract->press_center(player);
     if (center && pressed && e.help) e.help->press_center(player);
@@ -171,9 +173,9 @@ int kav_show_results(double now_ms) {
     const auto& [p1, p2] = e.result_players;
     if (game.battle() && session.stage < e.settings.battle_stage_count) {
         e.game_over = false;
-        e.results.emplace(p1, p2, e.assets, false, true, true);
+        e.results.emplace(p1, p2, e.assets, kav::ResultsOptions{.ends_credit = false, .battle = true, .skip = true});
     } else {
-        e.results.emplace(p1, p2, e.assets, ends, game.battle(), false);
+        e.results.emplace(p1, p2, e.assets, kav::ResultsOptions{.ends_credit = ends, .battle = game.battle()});
     }
     e.clock.restart(now_ms);
     return 1;
@@ -208,11 +210,11 @@ int kav_tally(int player, int kind) {
     const kav::Game::Player* p = kav::player_of(player);
     if (!p) return 0;
     switch (kind) {
-        case 0: return p->perfects;
-        case 1: return p->greats;
-        case 2: return p->goods;
-        case 3: return p->bads;
-        case 4: return p->misses;
+        case KAV_TALLY_PERFECT: return p->perfects;
+        case KAV_TALLY_GREAT: return p->greats;
+        case KAV_TALLY_GOOD: return p->goods;
+        case KAV_TALLY_BAD: return p->bads;
+        case KAV_TALLY_MISS: return p->misses;
         default: return 0;
     }
 }

@@ -16,6 +16,16 @@ std::shared_ptr<const kav::Bga> parse_shared(const char* bytes, int length) {
     return bga ? std::make_shared<const kav::Bga>(std::move(*bga)) : nullptr;
 }
 
+// The screens' events reach the host as their numbers plus one, so that 0 means none.
+using Attract = kav::AttractLoop;
+static_assert(Attract::kIntroMusic + 1 == KAV_ATTRACT_INTRO_MUSIC && Attract::kIntroOver + 1 == KAV_ATTRACT_STOP_MUSIC &&
+              Attract::kStartDemo + 1 == KAV_ATTRACT_START_DEMO &&
+              Attract::kPlayersStarted + 1 == KAV_ATTRACT_PLAYERS_STARTED);
+using Select = kav::SelectScreen;
+static_assert(Select::kModeMusic + 1 == KAV_SELECT_MODE_MUSIC && Select::kPreview + 1 == KAV_SELECT_PREVIEW &&
+              Select::kStopMusic + 1 == KAV_SELECT_STOP_MUSIC && Select::kRequestTitle + 1 == KAV_SELECT_TITLE &&
+              Select::kStartPlay + 1 == KAV_SELECT_START_PLAY);
+
 }  // namespace
 
 using kav::engine;
@@ -114,8 +124,18 @@ void kav_select_begin(double now_ms) {
     e.session.stage += 1;
     const auto& bg = e.select_backgrounds;
     if (e.stage_config && bg[0] && bg[1] && bg[2]) {
-        e.select.emplace(*e.stage_config, bg[0], bg[1], bg[2], e.assets, e.coins, e.session, e.settings.game_mode == 1,
-                         e.settings.stage_count, &e.settings.clear_counts, e.unlock_all, e.verada);
+        e.select.emplace(kav::SelectScreen::Setup{.config = &*e.stage_config,
+                                                  .sel1 = bg[0],
+                                                  .sel2 = bg[1],
+                                                  .cdsel = bg[2],
+                                                  .coins = &e.coins,
+                                                  .session = &e.session,
+                                                  .event_mode = e.settings.game_mode == KAV_GAME_MODE_EVENT,
+                                                  .stage_count = e.settings.stage_count,
+                                                  .clear_counts = &e.settings.clear_counts,
+                                                  .unlock_all = e.unlock_all,
+                                                  .verada = e.verada},
+                         e.assets);
     }
     e.clock.restart(now_ms);
 }

@@ -38,8 +38,8 @@ int32_t grade_number(const ResultPlayer& player) { return player.played ? letter
 }  // namespace
 
 ResultsScreen::ResultsScreen(const ResultPlayer& player1, const ResultPlayer& player2, const Assets& assets,
-                             bool ends_credit, bool battle, bool skip)
-    : players{player1, player2}, battle(battle), skip(skip), ends_credit(ends_credit) {
+                             const ResultsOptions& options)
+    : players{player1, player2}, battle(options.battle), skip(options.skip), ends_credit(options.ends_credit) {
     if (skip) {
         state = kFinished;
         return;

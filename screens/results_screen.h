@@ -15,14 +15,20 @@
 
 namespace kav {
 
+// How a results screen runs.
+struct ResultsOptions {
+    bool ends_credit = false;  // the grades are followed by the game-over fade
+    bool battle = false;       // the two scores are compared instead of graded
+    bool skip = false;         // nothing is loaded or drawn and the screen is finished at once
+};
+
 class ResultsScreen {
 public:
     enum State { kCounting = 0, kWaiting = 1, kGrade = 2, kGameOverFade = 3, kFinished = 4 };
     static constexpr int kRows = 6;  // perfect, great, good, bad, miss, maximum combo
 
-    // With `skip` the screen loads nothing, draws nothing and is finished at once.
-    ResultsScreen(const ResultPlayer& player1, const ResultPlayer& player2, const Assets& assets, bool ends_credit,
-                  bool battle, bool skip);
+    ResultsScreen(const ResultPlayer& player1, const ResultPlayer& player2, const Assets& assets,
+                  const ResultsOptions& options);
 
     void step();
     // A center press of a player (0 or 1) who played ends the counting early.

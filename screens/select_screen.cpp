@@ -34,21 +34,18 @@ constexpr int kSlotPanels[4] = {kUpLeft, kUpRight, kDownLeft, kDownRight};
 int32_t with_bits(int32_t word, int32_t mask, int32_t bits) { return (word & ~mask) | bits; }
 }  // namespace
 
-SelectScreen::SelectScreen(const StageConfig& stage_config, std::shared_ptr<const Bga> sel1,
-                           std::shared_ptr<const Bga> sel2, std::shared_ptr<const Bga> cdsel, const Assets& assets,
-                           CoinBox& coin_box, SelectSession& select_session, bool event, int32_t stages,
-                           std::array<int32_t, 2>* counts, bool unlock, bool verada_switch)
-    : config(&stage_config),
-      box(&coin_box),
-      session(&select_session),
-      event_mode(event),
-      stage_count(stages),
-      clear_counts(counts),
-      unlock_all(unlock),
-      verada(verada_switch),
-      sel1_bga(std::move(sel1)),
-      sel2_bga(std::move(sel2)),
-      cdsel_bga(std::move(cdsel)) {
+SelectScreen::SelectScreen(const Setup& setup, const Assets& assets)
+    : config(setup.config),
+      box(setup.coins),
+      session(setup.session),
+      event_mode(setup.event_mode),
+      stage_count(setup.stage_count),
+      clear_counts(setup.clear_counts),
+      unlock_all(setup.unlock_all),
+      verada(setup.verada),
+      sel1_bga(setup.sel1),
+      sel2_bga(setup.sel2),
+      cdsel_bga(setup.cdsel) {
     sel1_player = BgaPlayer(*sel1_bga, assets, missing);
     sel2_player = BgaPlayer(*sel2_bga, assets, missing);
     cdsel_player = BgaPlayer(*cdsel_bga, assets, missing);

@@ -37,11 +37,23 @@ public:
         bool valid = false;
     };
 
-    // `clear_counts` may be null: the machine then has no counters to read or raise.
-    SelectScreen(const StageConfig& config, std::shared_ptr<const Bga> sel1, std::shared_ptr<const Bga> sel2,
-                 std::shared_ptr<const Bga> cdsel, const Assets& assets, CoinBox& box, SelectSession& session,
-                 bool event_mode, int32_t stage_count, std::array<int32_t, 2>* clear_counts, bool unlock_all,
-                 bool verada);
+    // What the machine and the credit bring to a selection. The pointers are the engine's and
+    // outlive the screen.
+    struct Setup {
+        const StageConfig* config = nullptr;      // the disc's songs, modes and offsets
+        std::shared_ptr<const Bga> sel1;          // mode pictures
+        std::shared_ptr<const Bga> sel2;          // frames, overlays and the cursor, in the machine's language
+        std::shared_ptr<const Bga> cdsel;         // song banners and the level mark
+        CoinBox* coins = nullptr;                 // joining spends from it
+        SelectSession* session = nullptr;         // the credit's record
+        bool event_mode = false;                  // the machine's game mode is event
+        int32_t stage_count = 4;                  // stages per credit
+        std::array<int32_t, 2>* clear_counts = nullptr;  // null: no counters to read or raise
+        bool unlock_all = false;                  // every hidden song selectable
+        bool verada = false;
+    };
+
+    SelectScreen(const Setup& setup, const Assets& assets);
 
     void step();
     void press(int lane);

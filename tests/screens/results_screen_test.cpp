@@ -47,7 +47,7 @@ ResultPlayer absent() { return ResultPlayer{}; }
 
 ResultsScreen screen_of(const ResultPlayer& p1, const ResultPlayer& p2, bool ends_credit = false,
                         bool battle = false) {
-    return ResultsScreen(p1, p2, results_assets(), ends_credit, battle, false);
+    return ResultsScreen(p1, p2, results_assets(), kav::ResultsOptions{.ends_credit = ends_credit, .battle = battle});
 }
 
 void run_frames(ResultsScreen& screen, int frames) {
@@ -392,7 +392,8 @@ TEST(ResultsScreen, TheOverlayTickStopsAt480) {
 
 TEST(ResultsScreen, TheSkipFormIsFinishedAtOnceAndDrawsNothing) {
     kav::Assets assets = results_assets();
-    ResultsScreen screen(player(10, 0, 0, 0, 0, 0), player(10, 0, 0, 0, 0, 0), assets, true, true, true);
+    ResultsScreen screen(player(10, 0, 0, 0, 0, 0), player(10, 0, 0, 0, 0, 0), assets,
+                         kav::ResultsOptions{.ends_credit = true, .battle = true, .skip = true});
     EXPECT_EQ(screen.state, ResultsScreen::kFinished);
     EXPECT_TRUE(screen.quads.empty());
     run_frames(screen, 300);

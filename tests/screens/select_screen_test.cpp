@@ -75,8 +75,22 @@ struct Select {
         session.mode = o.mode;
         session.prev_slot = o.prev_slot;
         session.last_grade = o.last_grade;
-        screen.emplace(config, empty_bga(), empty_bga(), empty_bga(), assets, box, session, o.event_mode,
-                       o.stage_count, counts ? &*counts : nullptr, o.unlock_all, o.verada);
+        build(empty_bga(), o);
+    }
+
+    void build(std::shared_ptr<const kav::Bga> cdsel, const Options& o = {}) {
+        screen.emplace(SelectScreen::Setup{.config = &config,
+                                           .sel1 = empty_bga(),
+                                           .sel2 = empty_bga(),
+                                           .cdsel = std::move(cdsel),
+                                           .coins = &box,
+                                           .session = &session,
+                                           .event_mode = o.event_mode,
+                                           .stage_count = o.stage_count,
+                                           .clear_counts = counts ? &*counts : nullptr,
+                                           .unlock_all = o.unlock_all,
+                                           .verada = o.verada},
+                       assets);
     }
 
     void frame() {
@@ -694,8 +708,7 @@ TEST(SelectDrawing, LevelMarksFanOutFromTheirSlot) {
     mark.keys.push_back({1000, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, true});
     cdsel->layers.push_back(mark);
     s.assets.set_texture("cdsel/mark", kav::Texture{77, 16, 16});
-    s.screen.emplace(s.config, empty_bga(), empty_bga(), cdsel, s.assets, s.box, s.session, false, 4, &*s.counts,
-                     false, false);
+    s.build(cdsel);
     s.settle();
     for (auto& slot : s.screen->slots) slot = {};
     s.screen->slots[0] = {kav::StageSong{1, 1, "a_1.stf", "a_2.stf", "a"}, true};  // one mark
@@ -730,8 +743,7 @@ std::shared_ptr<kav::Bga> banner_bga(kav::Assets& assets) {
 
 TEST(SelectDrawing, TheChosenSlotsBannerFliesToTheCentreFirstWhileTheOthersSlideOut) {
     Select s({.stage = 2});
-    s.screen.emplace(s.config, empty_bga(), empty_bga(), banner_bga(s.assets), s.assets, s.box, s.session, false, 4,
-                     &*s.counts, false, false);
+    s.build(banner_bga(s.assets));
     s.settle();
     s.press(0, kDownLeft);  // slot 2 holds track 7
     s.press(0, kDownLeft);
