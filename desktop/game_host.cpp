@@ -466,7 +466,10 @@ int GameApp::run() {
     settings_ = load_settings();
     if (!read_library_state().extracted || !library_.open()) return fatal("The game has not been extracted yet.");
     if (!create_window(settings_.wide ? 1280 : 960, 720)) return fatal("The game window could not be opened.");
-    if (!kav_engine_start()) return fatal("OpenGL could not be started.");
+    if (!kav_engine_start()) {
+        std::fprintf(stderr, "%s", kav_renderer_log());
+        return fatal("OpenGL could not be started.");
+    }
     audio_.open();
     for (int n = 0; n < 256; ++n) {
         if (const fs::path* path = library_.find("sfx:" + std::to_string(n))) audio_.load_sound(n, *path);

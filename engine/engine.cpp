@@ -61,6 +61,8 @@ int kav_engine_start(void) {
     return e.renderer.ready() ? 1 : 0;
 }
 
+const char* kav_renderer_log(void) { return engine ? engine->renderer.log().c_str() : ""; }
+
 void* kav_alloc(int size) { return std::malloc(size > 0 ? static_cast<size_t>(size) : 1); }
 void kav_free(void* pointer) { std::free(pointer); }
 

@@ -173,6 +173,9 @@ enum { KAV_SCREEN_RUNNING = 0, KAV_SCREEN_SAVED = 1, KAV_SCREEN_CANCELLED = 2 };
 /* Creates the engine and starts its renderer in the current GL context. Nonzero when the
    renderer is ready. A second call keeps the engine (and retries a renderer that failed). */
 KAV_API int kav_engine_start(void);
+/* Why the renderer did not start: the GL driver's compile or link log of each failing shader
+   program; empty when it started or before kav_engine_start. */
+KAV_API const char* kav_renderer_log(void);
 /* Plain heap memory, for hosts that hand buffers across the boundary. */
 KAV_API void* kav_alloc(int size);
 KAV_API void kav_free(void* pointer);

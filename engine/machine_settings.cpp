@@ -5,23 +5,35 @@
 namespace kav {
 
 std::array<int32_t, MachineSettings::kCount> MachineSettings::values() const {
-    return {game_mode, difficulty, stage_break, show_help, demo_sound, coin_setting,
-            stage_count, battle_stage_count, language, reserved, clear_counts[0], clear_counts[1]};
+    std::array<int32_t, kCount> v{};
+    v[KAV_SETTING_GAME_MODE] = game_mode;
+    v[KAV_SETTING_DIFFICULTY] = difficulty;
+    v[KAV_SETTING_STAGE_BREAK] = stage_break;
+    v[KAV_SETTING_SHOW_HELP] = show_help;
+    v[KAV_SETTING_DEMO_SOUND] = demo_sound;
+    v[KAV_SETTING_COIN_SETTING] = coin_setting;
+    v[KAV_SETTING_STAGE_COUNT] = stage_count;
+    v[KAV_SETTING_BATTLE_STAGE_COUNT] = battle_stage_count;
+    v[KAV_SETTING_LANGUAGE] = language;
+    v[KAV_SETTING_RESERVED] = reserved;
+    v[KAV_SETTING_CLEAR_COUNT_1] = clear_counts[0];
+    v[KAV_SETTING_CLEAR_COUNT_2] = clear_counts[1];
+    return v;
 }
 
 MachineSettings MachineSettings::from_values(const std::array<int32_t, kCount>& v) {
     MachineSettings s;
-    s.game_mode = v[0];
-    s.difficulty = v[1];
-    s.stage_break = v[2];
-    s.show_help = v[3];
-    s.demo_sound = v[4];
-    s.coin_setting = v[5];
-    s.stage_count = v[6];
-    s.battle_stage_count = v[7];
-    s.language = v[8];
-    s.reserved = v[9];
-    s.clear_counts = {v[10], v[11]};
+    s.game_mode = v[KAV_SETTING_GAME_MODE];
+    s.difficulty = v[KAV_SETTING_DIFFICULTY];
+    s.stage_break = v[KAV_SETTING_STAGE_BREAK];
+    s.show_help = v[KAV_SETTING_SHOW_HELP];
+    s.demo_sound = v[KAV_SETTING_DEMO_SOUND];
+    s.coin_setting = v[KAV_SETTING_COIN_SETTING];
+    s.stage_count = v[KAV_SETTING_STAGE_COUNT];
+    s.battle_stage_count = v[KAV_SETTING_BATTLE_STAGE_COUNT];
+    s.language = v[KAV_SETTING_LANGUAGE];
+    s.reserved = v[KAV_SETTING_RESERVED];
+    s.clear_counts = {v[KAV_SETTING_CLEAR_COUNT_1], v[KAV_SETTING_CLEAR_COUNT_2]};
     return s;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "render/draw_list.h"
 #include "scenery/scene.h"
@@ -93,27 +94,48 @@ void main() {
 }
 )";
 
-GLuint compile_shader(GLenum type, const char* source) {
+// The driver's log of a shader or a program, as it gives it.
+template <typename GetLength, typename GetLog>
+std::string info_log(GLuint object, GetLength get_length, GetLog get_log) {
+    GLint length = 0;
+    get_length(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    GLsizei written = 0;
+    get_log(object, static_cast<GLsizei>(log.size()), &written, log.data());
+    log.resize(static_cast<size_t>(std::max<GLsizei>(written, 0)));
+    return log;
+}
+
+// 0 when the shader does not compile; `log` then says why.
+GLuint compile_shader(GLenum type, const char* source, std::string& log) {
     GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    return compiled == GL_TRUE ? shader : 0;
+    if (compiled == GL_TRUE) return shader;
+    log += std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " +
+           info_log(shader, glGetShaderiv, glGetShaderInfoLog) + "\n";
+    return 0;
 }
 
-// 0 when either shader fails to compile or the program fails to link.
-GLuint link_program(const char* vertex_source, const char* fragment_source) {
-    const GLuint vertex = compile_shader(GL_VERTEX_SHADER, vertex_source);
-    const GLuint fragment = compile_shader(GL_FRAGMENT_SHADER, fragment_source);
-    if (vertex == 0 || fragment == 0) return 0;
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    return linked == GL_TRUE ? program : 0;
+// 0 when either shader fails to compile or the program fails to link; `log` then says why.
+GLuint link_program(const char* name, const char* vertex_source, const char* fragment_source, std::string& log) {
+    std::string why;
+    const GLuint vertex = compile_shader(GL_VERTEX_SHADER, vertex_source, why);
+    const GLuint fragment = compile_shader(GL_FRAGMENT_SHADER, fragment_source, why);
+    if (vertex != 0 && fragment != 0) {
+        GLuint program = glCreateProgram();
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
+        glLinkProgram(program);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked == GL_TRUE) return program;
+        why = "link: " + info_log(program, glGetProgramiv, glGetProgramInfoLog) + "\n";
+    }
+    log += std::string(name) + " program, " + why;
+    return 0;
 }
 
 void set_wrap(GLint mode) {
@@ -132,9 +154,10 @@ void point_solid_attributes(GLint position, GLint uv) {
 }  // namespace
 
 bool GlRenderer::init() {
-    quads_.program = link_program(kQuadVertexShader, kQuadFragmentShader);
-    meshes_.program = link_program(kMeshVertexShader, kMeshFragmentShader);
-    scene_.program = link_program(kSceneVertexShader, kSceneFragmentShader);
+    log_.clear();
+    quads_.program = link_program("quad", kQuadVertexShader, kQuadFragmentShader, log_);
+    meshes_.program = link_program("mesh", kMeshVertexShader, kMeshFragmentShader, log_);
+    scene_.program = link_program("scene", kSceneVertexShader, kSceneFragmentShader, log_);
     if (quads_.program == 0 || meshes_.program == 0 || scene_.program == 0) return false;
 
     quads_.position = glGetAttribLocation(quads_.program, "a_position");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 namespace kav {
@@ -33,6 +34,8 @@ public:
     void render(const DrawList& list, int width, int height);
 
     bool ready() const { return ready_; }
+    // Why the last init failed: the driver's compile or link log of each failing program.
+    const std::string& log() const { return log_; }
 
 private:
     struct View {
@@ -57,6 +60,7 @@ private:
     };
 
     bool ready_ = false;
+    std::string log_;
     Program quads_;
     Program meshes_;
     Program scene_;

@@ -18,8 +18,11 @@ TEST_F(FramePacing, FirstFrameIsDueAndALateStartSetsTheNextDeadlineOnePeriodAhea
     EXPECT_DOUBLE_EQ(kav::engine->next_frame_ms, 1000.0 + kPeriod);
 }
 
+// A first frame well after the start sets the next deadline one period ahead: at 500 here.
+void first_frame_before(double deadline) { ASSERT_EQ(kav_frame_due(deadline - kPeriod), 1); }
+
 TEST_F(FramePacing, AFrameMayComeUpToTwoMillisecondsEarly) {
-    kav::engine->next_frame_ms = 500.0;
+    first_frame_before(500.0);
     EXPECT_EQ(kav_frame_due(497.999), 0);
     EXPECT_DOUBLE_EQ(kav::engine->next_frame_ms, 500.0);
     EXPECT_EQ(kav_frame_due(498.0), 1);
@@ -27,7 +30,7 @@ TEST_F(FramePacing, AFrameMayComeUpToTwoMillisecondsEarly) {
 }
 
 TEST_F(FramePacing, OnTimeFramesAdvanceByOnePeriodAndLateOnesAreDropped) {
-    kav::engine->next_frame_ms = 500.0;
+    first_frame_before(500.0);
     EXPECT_EQ(kav_frame_due(500.0 + 2 * kPeriod), 1);  // late, but not more than a whole period
     EXPECT_DOUBLE_EQ(kav::engine->next_frame_ms, 500.0 + kPeriod);
     EXPECT_EQ(kav_frame_due(500.0 + 3 * kPeriod), 1);  // exactly two periods behind the deadline

@@ -162,9 +162,10 @@ TEST_F(PlaySession, TheEnginesOwnSoundsComeBeforeThePlays) {
     ASSERT_TRUE(stage(chart_));
     ASSERT_EQ(begin(), 1);
     kav::engine->game->sounds.push(7, 7);
-    kav::engine->sounds.push(3, 2, true);
-    EXPECT_EQ(kav_next_sound(), 3 | 2 << 8 | 1 << 16);
-    EXPECT_EQ(kav_next_sound(), 7 | 7 << 8);
+    kav_coin_configure(1, 0);
+    kav_coin_insert();  // the coin that completes a credit: sound 21 on voice 0
+    EXPECT_EQ(kav_next_sound(), 21);
+    EXPECT_EQ(kav_next_sound(), 7 | 7 << KAV_SOUND_VOICE_SHIFT);
     EXPECT_EQ(kav_next_sound(), -1);
     EXPECT_TRUE(kav::engine->sounds.calls.empty());
 }
@@ -191,7 +192,7 @@ TEST_F(PlaySession, ADemoWithCoinsInTheBoxFinishesAtOnce) {
     ASSERT_TRUE(stage(chart_));
     ASSERT_EQ(begin(1, 1, 1), 1);
     EXPECT_EQ(kav_finished(), 0);
-    kav::engine->coins.coin_count = 2;
+    kav_coin_insert();
     EXPECT_EQ(kav_finished(), 1);
 }
 
