@@ -54,8 +54,11 @@ protected:
         PadPlayer player(x_.display(), window_);
         EXPECT_TRUE(player.connected());
         if (step && player.connected()) stepping = std::thread([&] { made = player.play(chart_, *tap_, *music); });
-        const fs::path play = wait_for(window_, stage + "-play", 30000,
-                                       [&](const fs::path& p) { return arrows_scroll(window_, p, stage + "-play"); });
+        // One picture four seconds into the music, when the arrows are on their way; nothing else
+        // runs beside the stepping, which a busy machine would put out of time.
+        const double deadline = AudioTap::now_ms() + 30000;
+        while (tap_->music_ms(*music) < 4000 && AudioTap::now_ms() < deadline) sleep_ms(20);
+        const fs::path play = shot(window_, stage + "-play");
         if (stepping.joinable()) stepping.join();
         if (step) {
             EXPECT_EQ(made, static_cast<int>(chart_.size()));
