@@ -10,6 +10,7 @@
 #include <libchdr/chd.h>
 
 #include "documents/byte_order.h"
+#include "documents/wave_header.h"
 
 namespace kav::extract {
 
@@ -575,23 +576,10 @@ std::optional<std::vector<std::uint8_t>> CdImage::read_audio_wav(const CdTrack& 
         }
     }
 
-    std::vector<std::uint8_t> wav(44 + static_cast<std::size_t>(data_size));
-    std::uint8_t* h = wav.data();
-    std::memcpy(h + 0, "RIFF", 4);
-    write_le32(h + 4, static_cast<std::uint32_t>(data_size + 36));
-    std::memcpy(h + 8, "WAVE", 4);
-    std::memcpy(h + 12, "fmt ", 4);
-    write_le32(h + 16, 16);
-    write_le16(h + 20, 1);
-    write_le16(h + 22, 2);
-    write_le32(h + 24, 44100);
-    write_le32(h + 28, 176400);
-    write_le16(h + 32, 4);
-    write_le16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    write_le32(h + 40, static_cast<std::uint32_t>(data_size));
+    std::vector<std::uint8_t> wav(kWaveHeaderBytes + static_cast<std::size_t>(data_size));
+    put_wave_header(wav.data(), 2, 44100, static_cast<std::uint32_t>(data_size));
 
-    std::uint8_t* out = wav.data() + 44;
+    std::uint8_t* out = wav.data() + kWaveHeaderBytes;
     for (std::uint64_t i = 0; i < frames; ++i) {
         const std::uint8_t* f = frame(std::int64_t{track.start_frame} + static_cast<std::int64_t>(i));
         if (f == nullptr) {
