@@ -6,6 +6,7 @@
 #include "documents/ascii.h"
 #include "documents/json.h"
 #include "extract/extractor.h"
+#include "extract/sound_rom.h"
 
 namespace kav::desktop {
 
@@ -22,6 +23,43 @@ std::vector<fs::directory_entry> entries_of(const fs::path& folder) {
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) out.push_back(*it);
     return out;
 }
+
+// A folder that grows beside `target` ("<target>.new") and replaces it only once complete.
+class StagingFolder {
+public:
+    explicit StagingFolder(fs::path target) : target_(std::move(target)), path_(target_.string() + ".new") {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ~StagingFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+    // Moves the staged folder into the target's place; the old target stays when that fails.
+    bool replace_target() {
+        const fs::path old = target_.string() + ".old";
+        std::error_code error;
+        fs::remove_all(old, error);
+        fs::rename(target_, old, error);  // fails harmlessly when there is no target yet
+        error.clear();
+        fs::rename(path_, target_, error);
+        if (error) {
+            fs::rename(old, target_, error);
+            return false;
+        }
+        fs::remove_all(old, error);
+        return true;
+    }
+
+private:
+    fs::path target_;
+    fs::path path_;
+};
 
 }  // namespace
 
@@ -48,43 +86,43 @@ std::string extract_game(const fs::path& image, const Progress& progress) {
     if (!extractor.open(std::make_unique<DiscFile>(image))) return extractor.error();
 
     // The new library grows in a staging folder; the old one stays in place until it is complete.
-    const fs::path library = library_folder();
-    const fs::path staging = data_folder() / "library.new";
-    std::error_code error;
-    fs::remove_all(staging, error);
-    auto give_up = [&](const std::string& code) {
-        std::error_code ignored;
-        fs::remove_all(staging, ignored);
-        return code;
-    };
-
+    StagingFolder staging(library_folder());
     kav::extract::OutputFile file;
     int files = 0;
     int last_percent = -1;
     while (extractor.next(file)) {
-        if (!write_file(staging / file.path, file.bytes.data(), file.bytes.size())) return give_up("no-space");
+        if (!write_file(staging.path() / file.path, file.bytes.data(), file.bytes.size())) return "no-space";
         ++files;
         const double total = extractor.total_weight();
         const int percent = total > 0 ? static_cast<int>(extractor.done_weight() / total * 100.0) : 0;
         if (percent != last_percent && progress) progress(percent);
         last_percent = percent;
     }
-    if (!extractor.error().empty()) return give_up(extractor.error());
+    if (!extractor.error().empty()) return extractor.error();
 
     const std::string index = "{\"version\":2,\"source\":" + desktop::quoted(image.filename().string()) +
                               ",\"files\":" + std::to_string(files) + "}\n";
-    if (!write_file_replacing(staging / "library.json", index)) return give_up("no-space");
+    if (!write_file_replacing(staging.path() / "library.json", index)) return "no-space";
+    return staging.replace_target() ? "" : "no-space";
+}
 
-    const fs::path old = data_folder() / "library.old";
-    fs::remove_all(old, error);
-    fs::rename(library, old, error);  // fails harmlessly when there is no library yet
-    fs::rename(staging, library, error);
-    if (error) {
-        fs::rename(old, library, error);
-        return give_up("no-space");
+std::string extract_sounds(const fs::path& rom_path, const Progress& progress) {
+    const std::optional<std::vector<uint8_t>> table = read_file(library_folder() / "kav.bin");
+    const std::optional<std::vector<uint8_t>> rom = read_file(rom_path);
+    if (!table || !rom) return "wrong-sound-rom";
+    const std::vector<std::vector<uint8_t>> sounds = kav::extract::decode_sounds(*table, *rom);
+    if (sounds.empty()) return "wrong-sound-rom";
+
+    // As for the library: the old sound folder stays until the new one is complete.
+    StagingFolder staging(sounds_folder());
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        const fs::path file = staging.path() / (std::to_string(i) + ".wav");
+        if (!write_file(file, sounds[i].data(), sounds[i].size())) return "no-space";
+        if (progress) progress(static_cast<int>(100u * (i + 1) / sounds.size()));
     }
-    fs::remove_all(old, error);
-    return {};
+    const std::string count = "{\"count\":" + std::to_string(sounds.size()) + "}\n";
+    if (!write_file(staging.path() / "sounds.json", count.data(), count.size())) return "no-space";
+    return staging.replace_target() ? "" : "no-space";
 }
 
 bool Library::open() {

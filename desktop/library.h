@@ -30,6 +30,12 @@ using Progress = std::function<void(int percent)>;
 // built beside the old one and replaces it only once complete, so a failure keeps the old one.
 std::string extract_game(const std::filesystem::path& image, const Progress& progress);
 
+// Extracts the sound effects of the machine's sound ROM into the sfx folder, one WAVE file a sound
+// named by its number, with the library's sound table (so the disc comes first). Returns "" or
+// "wrong-sound-rom" (no table, an unreadable ROM, or one that does not belong to the table) or
+// "no-space". As for the library, a failure keeps the old sound folder.
+std::string extract_sounds(const std::filesystem::path& rom, const Progress& progress);
+
 class Library {
 public:
     bool open();

@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
         if (i + 1 < argc && std::strcmp(a, "--extract") == 0) {
             return report_extraction(extract_game(argv[i + 1], terminal_progress()));
         }
-        if (i + 1 < argc && std::strcmp(a, "--sounds") == 0) return not_built("sound extraction");
+        if (i + 1 < argc && std::strcmp(a, "--sounds") == 0) {
+            return report_extraction(extract_sounds(argv[i + 1], terminal_progress()));
+        }
         if (std::strcmp(a, "--help") == 0) {
             print_help();
             return 0;

@@ -86,17 +86,31 @@ public:
         return mixed_ms + std::clamp(now_ms() - last.time_ms, 0.0, lead_limit);
     }
 
-    // The pitch of the left channel over the last `ms` milliseconds that arrived, in hertz, counted
+    // The pitch of the left channel over `ms` milliseconds from `from_frame` on, in hertz, counted
     // from its upward zero crossings; 0 before that much sound arrived.
+    double tone_hz(int64_t from_frame, double ms) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return tone_of(static_cast<size_t>(std::max<int64_t>(from_frame, 0)), ms);
+    }
+
+    // Waits up to `timeout_ms` until the sound up to `end_frame` arrived.
+    bool wait_for_frames(int64_t end_frame, int timeout_ms) {
+        const double end = now_ms() + timeout_ms;
+        while (now_ms() < end) {
+            {
+                std::lock_guard<std::mutex> hold(mutex_);
+                if (static_cast<int64_t>(left_.size()) >= end_frame) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // The same over the last `ms` milliseconds that arrived.
     double recent_tone_hz(double ms) {
         std::lock_guard<std::mutex> hold(mutex_);
         const size_t span = static_cast<size_t>(ms * kRate / 1000);
-        if (left_.size() <= span) return 0;
-        int64_t crossings = 0;
-        for (size_t i = left_.size() - span; i < left_.size(); ++i) {
-            if (left_[i - 1] < 0 && left_[i] >= 0) ++crossings;
-        }
-        return static_cast<double>(crossings) * 1000.0 / ms;
+        return left_.size() > span ? tone_of(left_.size() - span, ms) : 0;
     }
 
 private:
@@ -104,6 +118,16 @@ private:
         double time_ms;
         int64_t end_frame;
     };
+
+    double tone_of(size_t from, double ms) const {
+        const size_t span = static_cast<size_t>(ms * kRate / 1000);
+        if (from == 0 || from + span > left_.size()) return 0;
+        int64_t crossings = 0;
+        for (size_t i = from; i < from + span; ++i) {
+            if (left_[i - 1] < 0 && left_[i] >= 0) ++crossings;
+        }
+        return static_cast<double>(crossings) * 1000.0 / ms;
+    }
 
     void read_loop() {
         std::vector<uint8_t> bytes(1 << 16);

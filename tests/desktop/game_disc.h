@@ -40,10 +40,13 @@ inline std::filesystem::path shared_disc(const std::string& name, const std::str
     const fs::path disc = folder / (name + "-" + std::to_string(stamp) + ".chd");
     const int lock = ::open((folder / (name + ".lock")).c_str(), O_CREAT | O_RDWR, 0644);
     if (lock >= 0) flock(lock, LOCK_EX);
-    if (!fs::exists(disc)) {
+    const fs::path rom = fs::path(disc).replace_extension(".rom");
+    if (!fs::exists(disc) || !fs::exists(rom)) {
         const fs::path partial = disc.string() + ".partial";
         int status = -1;
-        run_command("'" + game_disc_tool().string() + "' -o '" + partial.string() + "' " + arguments + " 2>&1", &status);
+        run_command("'" + game_disc_tool().string() + "' -o '" + partial.string() + "' --sound-rom '" + rom.string() +
+                        "' " + arguments + " 2>&1",
+                    &status);
         if (status == 0) fs::rename(partial, disc);
     }
     if (lock >= 0) ::close(lock);
@@ -51,5 +54,8 @@ inline std::filesystem::path shared_disc(const std::string& name, const std::str
 }
 
 inline std::filesystem::path game_disc() { return shared_disc("game", "--songs 3 --seconds 30"); }
+
+// The machine's sound ROM that belongs to the game disc's sound table, made beside the disc.
+inline std::filesystem::path game_sound_rom() { return game_disc().replace_extension(".rom"); }
 
 }  // namespace kav::test

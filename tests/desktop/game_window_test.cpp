@@ -3,6 +3,7 @@
 
 #include "audio_tap.h"
 #include "game_window.h"
+#include "tools/test_content/sound_rom_writer.h"
 
 namespace {
 
@@ -64,6 +65,28 @@ TEST_F(GameWindow, TheDemoPlaysTheMusicTheSelectScreenPreviewsForItsSong) {
     // The first demo is song 1, whose music the select screen previews from CD track 1 + 5 (the
     // stage configuration's preview offset); the disc's track t sounds 100 t Hz on the left.
     EXPECT_NEAR(tap.recent_tone_hz(500), 600, 10);
+    key(window, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 0);
+}
+
+TEST_F(GameWindow, ACoinSoundsTheMachinesCoinEffect) {
+    extract_library();
+    int status = -1;
+    run_command(env_ + "'" + KAV_BINARY_DIR + "/solvane' --sounds '" + game_sound_rom().string() + "' 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    AudioTap tap(home_ / "sound.pipe");
+    ASSERT_TRUE(tap.listening());
+    const std::string window = start_game(tap.environment());
+    ASSERT_FALSE(window.empty()) << run_command("cat '" + (home_ / "game.log").string() + "'");
+    ASSERT_FALSE(wait_for(window, "coin-logo", 30000, bright).empty());
+    // The logo is silent; a coin that does not complete a credit sounds effect 0.
+    const double pressed = AudioTap::now_ms();
+    key(window, "5");
+    const std::optional<int64_t> effect = tap.sound_start_after(pressed, 2048, 10000);
+    ASSERT_TRUE(effect.has_value());
+    // Its tone, over 150 ms from 10 ms in.
+    ASSERT_TRUE(tap.wait_for_frames(*effect + 441 + 6615, 5000));
+    EXPECT_NEAR(tap.tone_hz(*effect + 441, 150), kav::test_content::effect_tone_hz(0), 10);
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(5000), 0);
 }

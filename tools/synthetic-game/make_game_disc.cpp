@@ -1,12 +1,13 @@
 // make-game-disc: builds a complete synthetic game disc for Solvane 2nd's tests and benchmarks.
 //
-//   make-game-disc -o OUT.chd [--songs N] [--seconds S] [--tree DIR]
+//   make-game-disc -o OUT.chd [--songs N] [--seconds S] [--tree DIR] [--sound-rom ROM]
 //
 // Every file the extraction reads is written in the disc's own formats by our test content
 // writers: the stage configuration, KAV.DAT with the play field's pictures (arrows, digits,
 // font, HUD sheet), the HUD sprite file, a RES archive with a background animation for every
 // screen and song, title pictures, the 304-frame intro, step charts that step in time with
-// their songs, the dancer's files and the audio tracks. The pictures are drawn procedurally so
+// their songs, the dancer's files, the sound table and the audio tracks; with --sound-rom, the
+// machine's sound ROM that goes with the table is written too. The pictures are drawn procedurally so
 // that a screenshot shows recognisable shapes. Song t uses CD track t + kSongTrackOffset (the
 // stage configuration's preview offset); the short tracks before them are the attract, mode and
 // help music. The same arguments always give the same image.
@@ -25,6 +26,7 @@
 #include "tools/test_content/pictures.h"
 #include "tools/test_content/ptx_encoder.h"
 #include "tools/test_content/res_writer.h"
+#include "tools/test_content/sound_rom_writer.h"
 #include "tools/test_content/stf_writer.h"
 
 namespace {
@@ -204,6 +206,7 @@ std::vector<uint8_t> chart(int song, int seconds, bool hard) {
 struct Options {
     std::string output;
     std::string tree;
+    std::string sound_rom;
     int songs = 3;
     int seconds = 40;
 };
@@ -225,9 +228,8 @@ void write_tree(const fs::path& root, const Options& o) {
     }
     write_text(kav / "STAGE.CFG", cfg);
 
-    std::vector<uint8_t> rom(65536);
-    for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
-    write(kav / "KAV.BIN", rom);
+    // The sound table; its ROM is written beside the disc on request.
+    write(kav / "KAV.BIN", make_sound_rom(synthetic_effects()).table);
     write_text(datas / "KAV.MTL", "material skin 1.0 0.8 0.7\nmaterial cloth 0.2 0.3 0.9\n");
     write_text(datas / "GAMESCR.SPR", hud_sprite());
 
@@ -273,6 +275,9 @@ void write_tree(const fs::path& root, const Options& o) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: make-game-disc -o OUT.chd [--songs 1..40] [--seconds 5..200] [--tree DIR] [--sound-rom ROM]\n";
+
 int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -282,14 +287,21 @@ int main(int argc, char** argv) {
         else if (a == "--songs" && more) o.songs = std::atoi(argv[++i]);
         else if (a == "--seconds" && more) o.seconds = std::atoi(argv[++i]);
         else if (a == "--tree" && more) o.tree = argv[++i];
+        else if (a == "--sound-rom" && more) o.sound_rom = argv[++i];
         else {
-            std::fprintf(stderr, "usage: make-game-disc -o OUT.chd [--songs N] [--seconds S] [--tree DIR]\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
     }
     if (o.output.empty() || o.songs < 1 || o.songs > 40 || o.seconds < 5 || o.seconds > 200) {
-        std::fprintf(stderr, "usage: make-game-disc -o OUT.chd [--songs 1..40] [--seconds 5..200] [--tree DIR]\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
+    }
+    if (!o.sound_rom.empty()) {
+        const std::vector<uint8_t> rom = make_sound_rom(synthetic_effects()).rom;
+        std::ofstream out(o.sound_rom, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+        if (!out) return 1;
     }
     fs::path tree = o.tree;
     char pattern[] = "/tmp/solvane-game-XXXXXX";
