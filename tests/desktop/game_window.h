@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -20,11 +22,14 @@ namespace fs = std::filesystem;
 
 inline void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Looking at pictures runs behind the game it looks at.
+inline const std::string kMeasuringNice = "nice -n 15 ";
+
 // ImageMagick's answer to a measuring command as a number. A command that gives no number (a
 // missing tool or picture) fails the test, and the NaN it returns makes every comparison false.
 inline double measured(const std::string& command) {
     int status = -1;
-    const std::string out = run_command(command + " 2>&1", &status);
+    const std::string out = run_command(kMeasuringNice + command + " 2>&1", &status);
     char* end = nullptr;
     const double value = std::strtod(out.c_str(), &end);
     if (status != 0 || end == out.c_str()) {
@@ -68,6 +73,8 @@ inline bool scan_lines(const fs::path& picture) { return mean_of(picture, "960x1
 class GameWindow : public testing::Test {
 protected:
     void SetUp() override {
+        // This test's threads and the programs it starts run before the machine's other work.
+        setpriority(PRIO_PROCESS, 0, kProgramNice);
         ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
         home_ = kav::test::make_temp_folder("solvane-play");
         env_ = "DISPLAY=" + x_.display() + " XDG_DATA_HOME='" + home_.string() + "' SDL_AUDIODRIVER=dummy ";
@@ -105,7 +112,7 @@ protected:
 
     fs::path shot(const std::string& window, const std::string& name) {
         const fs::path file = shot_file(name);
-        run_command(env_ + "/usr/bin/import -window " + window + " '" + file.string() + "'");
+        run_command(env_ + kMeasuringNice + "/usr/bin/import -window " + window + " '" + file.string() + "'");
         return file;
     }
 

@@ -3,12 +3,18 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 namespace kav::test {
+
+// The scheduling priority of the programs a window test runs and of its own threads that act on
+// time (the pad player, the sound tap): the game is judged against its music, so on a busy machine
+// (a test run beside builds) it comes before other work. Root may raise it; others keep their own.
+constexpr int kProgramNice = -5;
 
 class Xvfb {
 public:
@@ -18,6 +24,9 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
+            // The server delivers the tests' keys and takes their pictures: on a busy machine it
+            // must not wait behind everything else.
+            setpriority(PRIO_PROCESS, 0, kProgramNice);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
