@@ -80,17 +80,23 @@ void emit_quad(DrawList& list, const Texture& texture, float x, float y, float w
     list.batches.back().count += 6;
 }
 
-void emit_gradient(DrawList& list, const Texture& white, float x0, float y0, float x1, float y1, Color left,
-                   Color right) {
+void emit_shaded(DrawList& list, const Texture& white, float x0, float y0, float x1, float y1, const Color corners[4]) {
     if (list.batches.empty() || list.batches.back().texture != white.id) {
         list.batches.push_back({white.id, static_cast<int64_t>(list.vertices.size()), 0});
     }
-    const Vertex tl{x0, y0, 0.5f, 0.5f, left.r, left.g, left.b, left.a};
-    const Vertex tr{x1, y0, 0.5f, 0.5f, right.r, right.g, right.b, right.a};
-    const Vertex br{x1, y1, 0.5f, 0.5f, right.r, right.g, right.b, right.a};
-    const Vertex bl{x0, y1, 0.5f, 0.5f, left.r, left.g, left.b, left.a};
-    for (const Vertex& v : {tl, tr, br, tl, br, bl}) list.vertices.push_back(v);
+    const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    static constexpr int kCornerOrder[6] = {0, 1, 2, 0, 2, 3};
+    for (int k : kCornerOrder) {
+        const Color& c = corners[k];
+        list.vertices.push_back({xs[k], ys[k], 0.5f, 0.5f, c.r, c.g, c.b, c.a});
+    }
     list.batches.back().count += 6;
+}
+
+void emit_gradient(DrawList& list, const Texture& white, float x0, float y0, float x1, float y1, Color left,
+                   Color right) {
+    const Color corners[4] = {left, right, right, left};
+    emit_shaded(list, white, x0, y0, x1, y1, corners);
 }
 
 }  // namespace kav

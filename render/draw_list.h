@@ -89,8 +89,11 @@ void emit_quad(DrawList& list, const Texture& texture, float x, float y, float w
                float sx0, float sy0, float sx1, float sy1, const Matrix& matrix, Color color,
                int32_t rotation);
 
-// A rectangle of one flat colour: every vertex samples the centre of a 1 x 1 white texture.
-// The colour runs from `left` at x0 to `right` at x1.
+// A rectangle shaded between its corner colours (top left, top right, bottom right, bottom left):
+// every vertex samples the centre of a 1 x 1 white texture.
+void emit_shaded(DrawList& list, const Texture& white, float x0, float y0, float x1, float y1, const Color corners[4]);
+
+// A rectangle whose colour runs from `left` at x0 to `right` at x1.
 void emit_gradient(DrawList& list, const Texture& white, float x0, float y0, float x1, float y1, Color left,
                    Color right);
 inline void emit_solid(DrawList& list, const Texture& white, float x, float y, float w, float h, Color color) {

@@ -43,8 +43,13 @@ void CreditHud::credit_text(DrawList& list, const CoinBox& box) const {
 }
 
 void CreditHud::draw_text(DrawList& list, float x, float y, std::string_view text, Color color, int mode) const {
+    draw_font_text(list, font, x, y, text, color, mode);
+}
+
+void draw_font_text(DrawList& list, const Texture& font, float x, float y, std::string_view text, Color color,
+                    int mode) {
     if (font.width <= 0 || font.height <= 0 || text.empty()) return;
-    const bool small = mode == 1;
+    const bool small = mode == kSmallFont;
     const float cell_w = static_cast<float>(font.width) / 32.0f;
     const float cell_h = static_cast<float>(font.height) / (small ? 32.0f : 16.0f);
     for (char ch : text) {

@@ -35,4 +35,11 @@ public:
 // Quads of "gamescr.spr" that every screen may draw.
 constexpr size_t kHudQuadLimit = 115;
 
+// Text in the machine's font sheet ("hfont1"), the pen starting at (x, y). Mode 1: the small font,
+// 8 x 8 glyphs 7 pixels apart; mode 2: the large one, 8 x 16 glyphs 8 pixels apart. Nothing is
+// drawn without a font texture.
+constexpr int kSmallFont = 1, kLargeFont = 2;
+void draw_font_text(DrawList& list, const Texture& font, float x, float y, std::string_view text, Color color,
+                    int mode);
+
 }  // namespace kav
