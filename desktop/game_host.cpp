@@ -96,6 +96,8 @@ private:
     void after_frame(double now_ms);
     void react_to_attract(double now_ms);
     void react_to_selection(double now_ms);
+    void open_service();
+    void react_to_service();
     bool playing() const { return phase_ == FlowPhase::kPlay || phase_ == FlowPhase::kDemo; }
     int setting(int index) const { return kav_settings_get(index); }
 
@@ -341,7 +343,7 @@ void GameApp::handle_event(const SDL_Event& event, double now_ms) {
             vsync_pacing_ = vsync_capable_;
             swaps_.fast_swaps = 0;
             break;
-        case InputRequest::kOpenService:
+        case InputRequest::kOpenService: open_service(); break;
         case InputRequest::kNothing: break;
     }
 }
@@ -368,6 +370,38 @@ void GameApp::after_frame(double now_ms) {
     if (phase_ == FlowPhase::kResults && kav_results_finished()) {
         if (kav_flow_game_over()) back_to_attract(now_ms);
         else enter_selection(now_ms);
+    }
+    if (phase_ == FlowPhase::kService) react_to_service();
+}
+
+// Test opens the operator's menu from anywhere. Whatever ran ends there, the attract loop's screens
+// too: left in their slots they would run again, under the attract loop, once the menu is left.
+void GameApp::open_service() {
+    audio_.stop_music();
+    kav_stop();
+    input_.forget_held();
+    kav_service_request();
+    provide_assets();
+    kav_service_open();
+    phase_ = FlowPhase::kService;
+}
+
+void GameApp::react_to_service() {
+    const int track = kav_service_track();
+    if (track == 0) audio_.pause_music();
+    else if (track > 0) play_track(track);
+    if (!kav_service_finished()) return;
+    input_.forget_held();
+    audio_.pause_music();
+    audio_.stop_sounds();
+    save_machine_settings();
+    const bool event_mode = setting(KAV_SETTING_GAME_MODE) == KAV_GAME_MODE_EVENT;
+    kav_coin_configure(setting(KAV_SETTING_COIN_SETTING), event_mode);
+    if (event_mode) kav_coin_add(2);
+    std::string reason;
+    if (!start_attract(reason)) {
+        exit_code_ = fatal("The game could not start: " + reason + ".");
+        running_ = false;
     }
 }
 

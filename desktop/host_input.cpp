@@ -58,6 +58,9 @@ constexpr NamedKey kNamedKeys[] = {
 // The name of the key at `offset` in a run of scancodes that SDL numbers in order.
 std::string in_run(const char* prefix, char first, int offset) { return prefix + std::string(1, char(first + offset)); }
 
+static_assert(KAV_ACTION_SERVICE - KAV_ACTION_TEST == KAV_SERVICE_SERVICE &&
+              KAV_ACTION_CLEAR - KAV_ACTION_TEST == KAV_SERVICE_CLEAR && KAV_SERVICE_TEST == 0);
+
 bool is_lane(int action) { return action >= 0 && action < KAV_LANE_COUNT; }
 
 bool is_center(int lane) { return lane % KAV_PANELS_PER_PAD == KAV_PANEL_CENTER; }
@@ -92,9 +95,14 @@ InputRequest HostInput::handle(const SDL_Event& event, FlowPhase phase, bool sel
         return down && attract_running ? InputRequest::kLeave : InputRequest::kNothing;
     }
     const int action = keys_.action_for(key_code(event.key.keysym.scancode));
-    // Test, Service and Clear belong to the service menu, which is not part of the game yet:
-    // opening it now would leave the player on an empty screen.
-    if (action >= KAV_ACTION_TEST) return InputRequest::kNothing;
+    if (action >= KAV_ACTION_TEST) {
+        if (phase != FlowPhase::kService) {
+            return down && action == KAV_ACTION_TEST && phase != FlowPhase::kStarting ? InputRequest::kOpenService
+                                                                                      : InputRequest::kNothing;
+        }
+        kav_service_button(action - KAV_ACTION_TEST, down ? 1 : 0);
+        return InputRequest::kNothing;
+    }
     if (action == KAV_ACTION_COIN_1 || action == KAV_ACTION_COIN_2) {
         if (down) kav_coin_insert();
         return InputRequest::kNothing;

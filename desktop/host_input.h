@@ -30,7 +30,7 @@ enum class InputRequest {
     kNothing,
     kQuit,           // the window was closed
     kLeave,          // Escape: back to the launcher
-    kOpenService,    // Test was pressed while the service menu was closed
+    kOpenService,    // Test was pressed outside the service menu
     kPacingChanged,  // the window was shown, restored or focused: trust the display's pacing again
 };
 

@@ -36,7 +36,9 @@ void run_screen(Engine& e, Screen& screen, double now_ms) {
 
 // Runs the one active screen for this frame and lets it draw.
 void run_active_screen(Engine& e, double now_ms, double music_ms) {
-    if (e.results) {
+    if (e.service) {
+        e.service->draw(e.draw_list);  // it changes only on the operator's buttons
+    } else if (e.results) {
         run_screen(e, *e.results, now_ms);
         if (e.results->state == ResultsScreen::kGameOverFade && e.game) {
             e.game->draw_overlay(e.draw_list, static_cast<float>(e.results->overlay_tick), e.results->overlay_shown);

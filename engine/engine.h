@@ -28,6 +28,7 @@
 #include "screens/results_screen.h"
 #include "screens/select_screen.h"
 #include "screens/select_session.h"
+#include "screens/service_menu.h"
 
 namespace kav {
 
@@ -79,6 +80,7 @@ struct Engine {
     std::optional<Game> game;
     std::array<ResultPlayer, 2> result_players{};
     MachineSettings settings;
+    std::optional<ServiceMenu> service;
     bool game_over = true;
     SoundQueue sounds;       // the engine's own requests (coin sounds)
     std::string missing;     // names of the assets the last play lacked, joined by ", "

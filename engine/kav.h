@@ -296,6 +296,20 @@ KAV_API int kav_select_word(int player);   /* the player's KAV_MOD_ word */
 KAV_API int kav_select_cd_offset(void);
 KAV_API void kav_select_end(void);
 
+/* ---- Service menu -------------------------------------------------------------------------- */
+
+/* The operator's menu: kav_service_request, drain the asset requests, then kav_service_open (it
+   ends any play). While it is open it is the only screen drawn; the operator's buttons go to
+   kav_service_button and the panels to kav_input. */
+KAV_API void kav_service_request(void);
+KAV_API void kav_service_open(void);
+KAV_API void kav_service_button(int button, int down); /* a KAV_SERVICE_ button pressed (1) or released */
+/* The CD track the sound test asks for, once: 0 stops the music; -1 when nothing is asked. */
+KAV_API int kav_service_track(void);
+/* 1 once the operator left the menu: the machine settings are then the ones the menu saved (store
+   them, reconfigure the coins) and the menu is gone. */
+KAV_API int kav_service_finished(void);
+
 /* ---- Coins and credits -------------------------------------------------------------------- */
 
 KAV_API void kav_coin_configure(int coins_per_credit, int event_mode);

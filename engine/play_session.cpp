@@ -73,10 +73,10 @@ const char* kav_missing(void) { return engine->missing.c_str(); }
 void kav_stop(void) {
     engine->game.reset();
     engine->results.reset();
+    engine->service.reset();
     engine->attract.reset();
     engine->select.reset();
     engine->help.reset();
-    // The service menu slot is emptied here once the menu exists.
 }
 
 void kav_input(int lane, int pressed, double now_ms) {
@@ -91,6 +91,7 @@ void kav_input(int lane, int pressed, double now_ms) {
         if (pressed) e.select->press(lane);
         else e.select->release(lane);
     }
+    if (e.service) e.service->set_panel(lane, pressed != 0);
     if (e.game && !e.results && !e.select) {
         const auto step = static_cast<int64_t>(std::floor((now_ms - e.clock.origin_ms) * kav::kStepsPerSecond / 1000.0));
         e.game->queue_input({step, lane, pressed != 0});
@@ -114,6 +115,9 @@ int kav_next_sound(void) {
     }
     if (e.results) {
         if (auto call = e.results->sounds.next()) return kav::pack(*call);
+    }
+    if (e.service) {
+        if (auto call = e.service->sounds.next()) return kav::pack(*call);
     }
     return -1;
 }

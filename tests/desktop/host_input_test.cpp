@@ -128,4 +128,27 @@ TEST_F(HostEvents, AStartInTheAttractLoopWaitsForTheSelectionDocuments) {
                                              {step_at(1500.0), 2, false}}));
 }
 
+TEST_F(HostEvents, TestOpensTheServiceMenuWhoseButtonsItThenDrives) {
+    for (FlowPhase phase : {FlowPhase::kAttract, FlowPhase::kSelect, FlowPhase::kPlay, FlowPhase::kResults}) {
+        EXPECT_EQ(send(key_event(SDL_SCANCODE_F2, true), phase), InputRequest::kOpenService);
+    }
+    EXPECT_EQ(send(key_event(SDL_SCANCODE_F2, false), FlowPhase::kAttract), InputRequest::kNothing);
+    EXPECT_EQ(send(key_event(SDL_SCANCODE_F3, true), FlowPhase::kAttract), InputRequest::kNothing);
+    EXPECT_EQ(send(key_event(SDL_SCANCODE_F2, true), FlowPhase::kStarting), InputRequest::kNothing);
+
+    kav_service_request();
+    kav::test::answer_requests();
+    kav_service_open();
+    EXPECT_EQ(send(key_event(SDL_SCANCODE_F2, true), FlowPhase::kService), InputRequest::kNothing);
+    EXPECT_TRUE(kav::engine->service->test_held);
+    EXPECT_EQ(kav::engine->service->cursors[0], 1);
+    send(key_event(SDL_SCANCODE_F2, false), FlowPhase::kService);
+    send(key_event(SDL_SCANCODE_F4, true), FlowPhase::kService);
+    EXPECT_TRUE(kav::engine->service->clear_held);
+    send(key_event(SDL_SCANCODE_F3, true), FlowPhase::kService);
+    EXPECT_EQ(kav::engine->service->page, kav::ServiceMenu::kEepromTest);
+    send(key_event(SDL_SCANCODE_Z, true), FlowPhase::kService);  // panels reach the input test
+    EXPECT_TRUE(kav::engine->service->panels[0]);
+}
+
 }  // namespace
