@@ -6,6 +6,7 @@
 #include "documents/ascii.h"
 #include "documents/json.h"
 #include "extract/extractor.h"
+#include "extract/plain_name.h"
 #include "extract/sound_rom.h"
 
 namespace kav::desktop {
@@ -16,12 +17,27 @@ namespace {
 
 std::string lower_stem(const fs::path& path) { return lower_ascii(path.stem().string()); }
 
-// The entries of a folder; a missing folder or a read error gives what could be read.
+// The entries of a folder whose names are plain file names; a missing or unreadable folder, or a
+// read error, gives what could be read, and the walk goes on with the next folder.
 std::vector<fs::directory_entry> entries_of(const fs::path& folder) {
     std::vector<fs::directory_entry> out;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) out.push_back(*it);
+    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        if (kav::extract::is_plain_name(it->path().filename().string())) out.push_back(*it);
+    }
     return out;
+}
+
+// A relative path made of plain names only: it stays inside the folder it is joined to.
+bool stays_inside(std::string_view relative) {
+    size_t start = 0;
+    while (true) {
+        const size_t slash = relative.find('/', start);
+        if (!kav::extract::is_plain_name(relative.substr(start, slash - start))) return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
 }
 
 // A folder that grows beside `target` ("<target>.new") and replaces it only once complete.
@@ -91,6 +107,7 @@ std::string extract_game(const fs::path& image, const Progress& progress) {
     int files = 0;
     int last_percent = -1;
     while (extractor.next(file)) {
+        if (!stays_inside(file.path)) return "damaged";
         if (!write_file(staging.path() / file.path, file.bytes.data(), file.bytes.size())) return "no-space";
         ++files;
         const double total = extractor.total_weight();

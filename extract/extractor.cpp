@@ -6,6 +6,7 @@
 #include "documents/ascii.h"
 #include "extract/bga_convert.h"
 #include "extract/intro_sheet.h"
+#include "extract/plain_name.h"
 #include "extract/png.h"
 #include "extract/ptx.h"
 #include "extract/res.h"
@@ -18,6 +19,10 @@ namespace {
 std::vector<uint8_t> png_of(const Image& image) {
     return encode_png(image.width, image.height, image.channels, image.pixels);
 }
+
+// A disc name fit to become a library file name: plain itself, and so is what is left of it
+// without its ending.
+bool plain_with_stem(std::string_view name) { return is_plain_name(name) && is_plain_name(stem_of(name)); }
 
 }  // namespace
 
@@ -89,6 +94,7 @@ bool Extractor::prepare() {
     std::optional<std::vector<ResEntry>> dat_entries = parse_res(*kav_dat_);
     if (!dat_entries) return fail("damaged");
     for (const ResEntry& entry : *dat_entries) {
+        if (!plain_with_stem(entry.name)) return fail("damaged");
         add_image(kav_dat_, entry.offset, entry.size, "png/" + stem_of(entry.name) + ".png");
     }
 
@@ -96,6 +102,7 @@ bool Extractor::prepare() {
 
     for (const IsoEntry& title : image_.list("Kav/DATAS/TITLE")) {
         if (!has_suffix(title.name, ".ptx")) continue;
+        if (!plain_with_stem(title.name)) return fail("damaged");
         const std::string path = "Kav/DATAS/TITLE/" + title.name;
         const std::string out = "png/title/" + stem_of(title.name) + ".png";
         add_task(1, [path, out](Extractor& x, OutputFile& file) {
@@ -121,6 +128,7 @@ bool Extractor::prepare() {
 
     for (const IsoEntry& chart : image_.list("Kav/DATAS/STEP")) {
         if (!has_suffix(chart.name, ".stf")) continue;
+        if (!plain_with_stem(chart.name)) return fail("damaged");
         const std::string path = "Kav/DATAS/STEP/" + chart.name;
         const std::string name = chart.name;
         add_task(0.3, [path, name](Extractor& x, OutputFile& file) {
@@ -139,6 +147,7 @@ bool Extractor::prepare() {
     add_copy("Kav/DATAS/MOTION/RAGE.CON", "dancer/rage.con", 1);
     for (const IsoEntry& motion : image_.list("Kav/DATAS/MOTION")) {
         if (has_suffix(motion.name, ".mcf") || has_suffix(motion.name, ".ski")) {
+            if (!plain_with_stem(motion.name)) return fail("damaged");
             add_copy("Kav/DATAS/MOTION/" + motion.name, "dancer/" + lower_ascii(motion.name), 0.5);
         }
     }
@@ -164,6 +173,7 @@ bool Extractor::plan_resources() {
     if (listing.empty()) return fail("wrong-disc");
     for (const IsoEntry& file : listing) {
         if (!has_suffix(file.name, ".res")) continue;
+        if (!plain_with_stem(file.name)) return fail("damaged");
         std::optional<std::vector<uint8_t>> bytes = image_.read_file("Kav/DATAS/RES/" + file.name);
         if (!bytes) return fail("read-failed");
         Bytes archive = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
@@ -172,6 +182,7 @@ bool Extractor::plan_resources() {
         archives_.push_back(archive);
         const std::string a = stem_of(file.name);
         for (const ResEntry& entry : *entries) {
+            if (!plain_with_stem(entry.name)) return fail("damaged");
             const uint8_t* data = archive->data() + entry.offset;
             if (has_suffix(entry.name, ".bga")) {
                 const std::string name = entry.name;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "desktop/files.h"
 #include "desktop/library.h"
+#include "extract/res.h"
+#include "tools/test_content/res_writer.h"
 #include "game_disc.h"
 
 namespace {
@@ -158,6 +161,61 @@ TEST_F(ExtractGame, ADamagedArchiveFailsWithDamagedAndKeepsTheOldLibrary) {
     EXPECT_TRUE(kav::desktop::read_library_state().extracted);
     EXPECT_TRUE(fs::exists(library_ / "bga" / "song3.json"));
     EXPECT_FALSE(fs::exists(home_ / "solvane-2nd" / "library.new"));
+}
+
+// Every file below a folder, as paths relative to it.
+std::set<std::string> files_below(const fs::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) files.insert(fs::relative(entry.path(), folder));
+    return files;
+}
+
+TEST_F(ExtractGame, NamesFromTheDiscNeverLeaveTheLibrary) {
+    // A one-song disc's tree, and the data folder five levels below a folder that is watched: a
+    // name that climbs out of the library's picture folder would land in it.
+    const fs::path work = scratch_ / "work", tree = work / "tree", watched = scratch_ / "a";
+    const fs::path data_home = watched / "b" / "c" / "d";
+    fs::create_directories(data_home);
+    int status = -1;
+    run_command("'" + kav::test::game_disc_tool().string() + "' -o '" + (work / "good.chd").string() +
+                    "' --songs 1 --seconds 10 --tree '" + tree.string() + "' 2>&1",
+                &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(extract(data_home, work / "good.chd").status, 0);
+    const fs::path library = data_home / "solvane-2nd" / "library";
+    const auto before = fs::last_write_time(library / "library.json");
+    const std::set<std::string> listing = files_below(watched);
+
+    const fs::path archive = tree / "KAV" / "DATAS" / "KAV.DAT";
+    const std::vector<uint8_t> original = kav::desktop::read_file(archive).value();
+    const fs::path absolute = "/tmp/kav-abs.png";
+    for (const std::string bad : {"../../../../../x", "/tmp/kav-abs.ptx", "", "png/inner.ptx", "..\\..\\x.ptx"}) {
+        SCOPED_TRACE(bad);
+        // KAV.DAT again, with its first picture under the crafted name.
+        std::vector<kav::test_content::ResFile> files;
+        const std::optional<std::vector<kav::extract::ResEntry>> entries = kav::extract::parse_res(original);
+        ASSERT_TRUE(entries.has_value());
+        for (const kav::extract::ResEntry& entry : *entries) {
+            files.push_back({entry.name, std::vector<uint8_t>(original.begin() + long(entry.offset),
+                                                              original.begin() + long(entry.offset + entry.size))});
+        }
+        files[0].name = bad;
+        const std::vector<uint8_t> crafted = kav::test_content::make_res(files);
+        ASSERT_TRUE(kav::desktop::write_file(archive, crafted.data(), crafted.size()));
+        fs::remove(absolute);
+        const fs::path disc = work / "crafted.chd";
+        fs::remove(disc);
+        run_command("python3 '" + std::string(KAV_SOURCE_DIR) + "/tools/make-test-disc' -o '" + disc.string() +
+                        "' --iso-level 2 --data '" + tree.string() + "' --audio 600 2>&1",
+                    &status);
+        ASSERT_EQ(status, 0);
+        const Outcome run = extract(data_home, disc);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "damaged\n");
+        EXPECT_EQ(files_below(watched), listing);
+        EXPECT_FALSE(fs::exists(absolute));
+        EXPECT_EQ(fs::last_write_time(library / "library.json"), before);
+    }
 }
 
 TEST_F(ExtractGame, AnUnwritableDataFolderGivesNoSpace) {
