@@ -74,6 +74,7 @@ std::optional<Chart> parse_chart(std::string_view text) {
     for (const Json& step : steps->items) {
         ChartRow row;
         row.row = integer_or(step, "row", 0);
+        if (row.row >= kChartRowLimit) return std::nullopt;
         row.time_s = number_or(step, "time_s", 0);
         row.left = pad_bits(step, "pad_left");
         row.right = pad_bits(step, "pad_right");

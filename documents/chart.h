@@ -33,7 +33,12 @@ struct Chart {
     std::vector<uint8_t> cues;    // cue bits indexed by row
 };
 
-// Empty when the text is not JSON, has no "steps" array or no positive "row_seconds".
+// The disc's step charts have this many grid rows; a document with a step beyond them is not a
+// chart of the game (and would ask for row tables of any size).
+constexpr int32_t kChartRowLimit = 2048;
+
+// Empty when the text is not JSON, has no "steps" array, no positive "row_seconds", or a step
+// at row kChartRowLimit or later.
 std::optional<Chart> parse_chart(std::string_view text);
 
 struct ChartMarginEntry {

@@ -19,14 +19,27 @@ void append_number(std::string& text, int precision, double value) {
     text += number;
 }
 
-void append_quoted(std::string& text, std::string_view value) {
+namespace {
+
+void append_string(std::string& text, std::string_view value, bool keep_control_bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
     text += '"';
     for (char c : value) {
-        if (static_cast<unsigned char>(c) < 0x20) continue;
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) {
+            if (keep_control_bytes) text += {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]};
+            continue;
+        }
         if (c == '\\' || c == '"') text += '\\';
         text += c;
     }
     text += '"';
 }
+
+}  // namespace
+
+void append_quoted(std::string& text, std::string_view value) { append_string(text, value, false); }
+
+void append_escaped(std::string& text, std::string_view value) { append_string(text, value, true); }
 
 }  // namespace kav::extract

@@ -14,4 +14,7 @@ void append_number(std::string& text, int precision, double value);
 // control bytes below 0x20 are dropped, every other byte is copied.
 void append_quoted(std::string& text, std::string_view value);
 
+// The same, but every byte reads back as it was: control bytes are written as \u00XX escapes.
+void append_escaped(std::string& text, std::string_view value);
+
 }  // namespace kav::extract

@@ -14,12 +14,12 @@ constexpr size_t kRowSize = 14;
 // Row 0 sounds this long after the start delay.
 constexpr double kFirstRowLatency = 0.035;
 
+// A step's cells as a JSON string that reads back to the same bytes, whatever they are.
 void append_field(std::string& text, std::string_view name, std::string_view value) {
     text += '"';
     text += name;
-    text += "\":\"";
-    text += value;
-    text += '"';
+    text += "\":";
+    append_escaped(text, value);
 }
 
 }  // namespace
@@ -57,9 +57,6 @@ std::string stf_to_json(std::span<const uint8_t> file, std::string_view source) 
         if (cells[13] != 0) return {};
         std::string_view characters(cells, 13);
         if (characters.find_first_not_of('0') == std::string_view::npos) continue;
-        // Copied unescaped, so a quote, backslash or control byte would break the document.
-        for (char c : characters)
-            if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return {};
         if (!first) text += ',';
         first = false;
         text += "{\"row\":" + std::to_string(row) + ",\"time_s\":";

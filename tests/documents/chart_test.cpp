@@ -54,8 +54,20 @@ INSTANTIATE_TEST_SUITE_P(Documents, ChartInvalid, testing::Values(
     Invalid{"StepsObject", R"({"row_seconds":0.1,"steps":{}})"},
     Invalid{"StepsMissing", R"({"row_seconds":0.1})"},
     Invalid{"NotJson", "{\"row_seconds\":0.1,\"steps\":[}"},
-    Invalid{"NotAnObject", "[1,2]"}),
+    Invalid{"NotAnObject", "[1,2]"},
+    // The disc's charts have 2048 rows: a later step would only ask for tables of any size.
+    Invalid{"StepPastTheLastRow", doc("\"row_seconds\":0.1", "{\"row\":2048,\"pad_left\":\"10000\"}")},
+    Invalid{"CuePastTheLastRow", doc("\"row_seconds\":0.1", "{\"row\":4096,\"pad_left\":\"00000\",\"extra\":\"100\"}")},
+    Invalid{"RowOfTheLargestNumber", doc("\"row_seconds\":0.1", "{\"row\":2147483647,\"extra\":\"101\"}")}),
     [](const testing::TestParamInfo<Invalid>& info) { return std::string(info.param.name); });
+
+TEST(Chart, TheLastRowOfTheDiscsChartsIsRead) {
+    auto chart = parse_chart(doc("\"row_seconds\":0.1", "{\"row\":2047,\"pad_left\":\"10000\",\"extra\":\"100\"}"));
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(chart->rows.size(), 1u);
+    EXPECT_EQ(chart->rows[0].row, 2047);
+    EXPECT_EQ(chart->cues.size(), 2048u);
+}
 
 TEST(Chart, EmptyStepsGiveAChartWithNoRows) {
     auto chart = parse_chart(doc("\"row_seconds\":0.1", ""));

@@ -167,12 +167,18 @@ TEST(StfConvert, RefusesARowWithoutItsTerminator) {
     }
 }
 
-TEST(StfConvert, RefusesRowCharactersThatWouldBreakTheDocument) {
+TEST(StfConvert, RowCharactersThatWouldBreakTheDocumentAreEscapedAndReadBack) {
     for (const std::string& cells : std::vector<std::string>{"1000\"00000000", "10000\\0000000", std::string("10000000\x01" "0000", 13),
                               std::string("1000000000\0" "00", 13)}) {
         StfChart chart;
         chart.rows[9] = cells;
-        EXPECT_EQ(convert(make_stf(chart)), "") << cells;
+        const std::string json = convert(make_stf(chart));
+        ASSERT_FALSE(json.empty()) << cells;
+        // python reads the same thirteen characters back, byte for byte.
+        std::string codes = "[";
+        for (char c : cells) codes += (codes.size() > 1 ? ", " : "") + std::to_string(static_cast<unsigned char>(c));
+        EXPECT_EQ(python_json(json, "[ord(c) for s in d['steps'] for c in s['pad_left'] + s['pad_right'] + s['extra']]"),
+                  codes + "]");
     }
 }
 
