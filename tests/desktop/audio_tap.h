@@ -50,7 +50,7 @@ public:
     }
 
     // The first sounding frame that arrived after `after_ms` and follows at least `silence` silent
-    // frames; waits for it up to `timeout_ms`.
+    // frames, counting those that arrived before; waits for it up to `timeout_ms`.
     std::optional<int64_t> sound_start_after(double after_ms, int64_t silence, int timeout_ms) {
         const double end = now_ms() + timeout_ms;
         int64_t checked = -1, quiet = 0;
@@ -63,6 +63,8 @@ public:
                         if (a.time_ms > after_ms) break;
                         checked = a.end_frame;
                     }
+                    // The silence may have begun before `after_ms`: the sound can follow closely.
+                    while (quiet < silence && quiet < checked && !sounding_[static_cast<size_t>(checked - quiet - 1)]) ++quiet;
                 }
                 for (; checked >= 0 && checked < static_cast<int64_t>(sounding_.size()); ++checked) {
                     if (!sounding_[static_cast<size_t>(checked)]) ++quiet;
