@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "documents/ascii.h"
+
 namespace kav {
 namespace {
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equal_ignoring_case(std::string_view text, std::string_view upper) {
     if (text.size() != upper.size()) return false;

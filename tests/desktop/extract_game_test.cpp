@@ -60,7 +60,7 @@ TEST_F(ExtractGame, TheWholeDiscBecomesTheLibrary) {
         "png/dec4.png", "png/hfont1.png", "png/hud.png", "png/intro.png", "png/title/title1_1.png", "png/title/title3_5.png",
         "png/vertanix/back.png", "spr/vertanix/mark.spr", "bga/vertanix.json", "bga/start.json", "bga/gameview.json",
         "bga/song3.json", "charts/song1_1.json", "charts/song3_2.json", "dancer/rage.3dm", "dancer/nonstop.cam",
-        "dancer/rage.con", "dancer/b00.mcf", "dancer/b00.ski", "wav/track02.wav", "wav/track08.wav", "library.json"};
+        "dancer/rage.con", "dancer/b17.mcf", "dancer/b33.ski", "wav/track02.wav", "wav/track08.wav", "library.json"};
     for (const char* file : expected) EXPECT_TRUE(fs::is_regular_file(library_ / file)) << file;
     EXPECT_FALSE(fs::exists(library_ / "wav" / "track01.wav"));  // the data track
     EXPECT_FALSE(fs::exists(home_ / "solvane-2nd" / "library.new"));
@@ -94,7 +94,7 @@ TEST_F(ExtractGame, TheIndexFindsEveryKindOfFile) {
     kav::desktop::Library library;
     ASSERT_TRUE(library.open());
     for (const char* key : {"png:arrow01", "png:title/title2_4", "png:vertanix/back", "spr:gamescr", "spr:help/mark",
-                            "wav:track06", "bga:cdsel", "cfg:stage", "cfg:mtl", "dancer:rage.3dm", "dancer:b00.ski"}) {
+                            "wav:track06", "bga:cdsel", "cfg:stage", "cfg:mtl", "dancer:rage.3dm", "dancer:b17.ski"}) {
         EXPECT_TRUE(library.find(key)) << key;
     }
     EXPECT_TRUE(library.find_chart("song2_1"));

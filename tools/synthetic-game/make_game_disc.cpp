@@ -6,11 +6,11 @@
 // writers: the stage configuration, KAV.DAT with the play field's pictures (arrows, digits,
 // font, HUD sheet), the HUD sprite file, a RES archive with a background animation for every
 // screen and song, title pictures, the 304-frame intro, step charts that step in time with
-// their songs, the dancer's files, the sound table and the audio tracks; with --sound-rom, the
-// machine's sound ROM that goes with the table is written too. The pictures are drawn procedurally so
-// that a screenshot shows recognisable shapes. Song t uses CD track t + kSongTrackOffset (the
-// stage configuration's preview offset); the short tracks before them are the attract, mode and
-// help music. The same arguments always give the same image.
+// their songs, the dancer's figure with its motions and textures, the sound table and the audio
+// tracks; with --sound-rom, the machine's sound ROM that goes with the table is written too. The
+// pictures are drawn procedurally so that a screenshot shows recognisable shapes. Song t uses CD
+// track t + kSongTrackOffset (the stage configuration's preview offset); the short tracks before
+// them are the attract, mode and help music. The same arguments always give the same image.
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "documents/ascii.h"
 #include "tools/test_content/bga_writer.h"
+#include "tools/test_content/dancer_figure.h"
 #include "tools/test_content/intro_writer.h"
 #include "tools/test_content/pictures.h"
 #include "tools/test_content/ptx_encoder.h"
@@ -230,7 +232,8 @@ void write_tree(const fs::path& root, const Options& o) {
 
     // The sound table; its ROM is written beside the disc on request.
     write(kav / "KAV.BIN", make_sound_rom(synthetic_effects()).table);
-    write_text(datas / "KAV.MTL", "material skin 1.0 0.8 0.7\nmaterial cloth 0.2 0.3 0.9\n");
+    const DancerFigure dancer = dancer_figure();
+    write_text(datas / "KAV.MTL", dancer.materials);
     write_text(datas / "GAMESCR.SPR", hud_sprite());
 
     const Rgba sheets[6] = {{230, 60, 60, 255}, {170, 170, 190, 255}, {240, 220, 40, 255},
@@ -242,6 +245,7 @@ void write_tree(const fs::path& root, const Options& o) {
     dat.push_back({"hfont1.ptx", ptx(font_sheet())});
     dat.push_back({"level.ptx", ptx(digit_sheet(256, 64, 8, 32, 32, {120, 255, 120, 255}))});
     dat.push_back({"hud.ptx", ptx(hud_sheet())});
+    for (const auto& [name, picture] : dancer.textures) dat.push_back({name + ".ptx", ptx(picture)});
     write(datas / "KAV.DAT", make_res(dat));
 
     const std::pair<const char*, int> screens[] = {{"vertanix", 430}, {"start", 1900}, {"md_sel1", 1200},
@@ -264,13 +268,11 @@ void write_tree(const fs::path& root, const Options& o) {
     }
     write(kav / "INTRO.ANI", make_intro_ani(numbered_intro_frames(kQuality)));
 
-    std::vector<uint8_t> model(4096);
-    for (size_t i = 0; i < model.size(); ++i) model[i] = static_cast<uint8_t>(i * 13);
-    write(datas / "MODEL" / "RAGE.3DM", model);
-    write(datas / "MODEL" / "NONSTOP.CAM", std::vector<uint8_t>(model.begin(), model.begin() + 512));
-    write(datas / "MOTION" / "RAGE.CON", std::vector<uint8_t>(model.begin(), model.begin() + 256));
-    write(datas / "MOTION" / "B00.MCF", std::vector<uint8_t>(model.begin(), model.begin() + 1024));
-    write(datas / "MOTION" / "B00.SKI", std::vector<uint8_t>(model.begin(), model.begin() + 768));
+    // The model and camera file sit in MODEL, the links and the motions in MOTION.
+    for (const auto& [name, bytes] : dancer.files) {
+        const char* folder = name == "rage.3dm" || name == "nonstop.cam" ? "MODEL" : "MOTION";
+        write(datas / folder / kav::upper_ascii(name), bytes);
+    }
 }
 
 }  // namespace
