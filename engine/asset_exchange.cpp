@@ -1,4 +1,5 @@
 // The engine never reads files: the host stages documents and answers asset requests.
+#include <ctime>
 #include <string_view>
 
 #include "engine/engine.h"
@@ -51,23 +52,21 @@ void kav_missing_texture(const char* key) { engine->assets.mark_texture_missing(
 void kav_missing_sprite(const char* key) { engine->assets.mark_sprite_missing(key ? key : ""); }
 
 void kav_dancer_file(const char* name, const char* bytes, int length) {
-    kav::Engine::DancerFiles& files = engine->dancer_files;
-    const std::string_view file = name ? name : "";
-    std::string data(text_of(bytes, length));
-    if (file == "rage.3dm") files.model = std::move(data);
-    else if (file == "rage.con") files.links = std::move(data);
-    else if (file == "nonstop.cam") files.camera = std::move(data);
-    else if (file == "kav.mtl") files.materials = std::move(data);
-    else files.motions[std::string(file)] = std::move(data);
+    engine->dancer_files.store(name ? name : "", std::string(text_of(bytes, length)));
 }
 
-// The dancer is not built from its files yet: the files are released and no dancer is loaded.
 int kav_dancer_load(void) {
-    engine->dancer_files = {};
-    return 0;
+    kav::Engine& e = *engine;
+    if (e.dancer) return 1;
+    e.dancer = kav::Dancer::load(e.dancer_files);
+    e.dancer_files = {};
+    if (!e.dancer) return 0;
+    e.dancer->seed = static_cast<uint32_t>(std::time(nullptr));
+    e.dancer->request_assets(e.assets);
+    return 1;
 }
 
-void kav_dancer_song(const char* chart_name) { engine->dancer_song = chart_name ? chart_name : ""; }
+void kav_dancer_song(const char* chart_name) { engine->dancer_set = kav::Dancer::set_for_chart(chart_name ? chart_name : ""); }
 
 // Flight scenes are not read yet; the host never sends one.
 int kav_load_flight(const char*, int) { return 0; }

@@ -43,7 +43,7 @@ int kav_coin_consume(void) {
 void kav_coin_reset(void) {
     engine->coins.coin_count = 0;
     engine->scene_frame = 0;
-    // A loaded dancer returns to its power-on state here once the dancer is part of the engine.
+    if (engine->dancer) engine->dancer->power_on();
 }
 
 const char* kav_coin_text(void) {

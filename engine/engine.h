@@ -21,6 +21,7 @@
 #include "render/assets.h"
 #include "render/gl_renderer.h"
 #include "documents/stage_config.h"
+#include "scenery/dancer.h"
 #include "screens/attract_loop.h"
 #include "screens/coin_box.h"
 #include "screens/help_screen.h"
@@ -50,12 +51,9 @@ struct Engine {
     Assets assets;
     std::string last_request;  // keeps the text kav_next_asset returned alive
 
-    // The dancer's raw files as the host sends them: four named slots, the motions by name.
-    struct DancerFiles {
-        std::string model, links, camera, materials;  // rage.3dm, rage.con, nonstop.cam, kav.mtl
-        std::map<std::string, std::string> motions;
-    } dancer_files;
-    std::string dancer_song;
+    DancerFiles dancer_files;     // as the host sends them, until the dancer is built
+    std::optional<Dancer> dancer;  // loaded once per run
+    int32_t dancer_set = 0;       // clip set the next dancer song plays
 
     // What kav_prepare staged for the next play.
     std::optional<Chart> staged_chart;

@@ -36,7 +36,12 @@ extern "C" {
 int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, int stage, int song_level,
               int use_3d, int seed, double now_ms, double music_ms, int demo, int solo_right) {
     kav::Engine& e = *engine;
-    (void)use_3d;  // the dancer and the flight scene join the play once they can be loaded
+    // A 3D song shows the dancer when there is one; the flight scene is never loaded.
+    const bool dancer_ready = use_3d && e.dancer;
+    if (dancer_ready) {
+        e.dancer->resolve(e.assets);
+        e.dancer->begin_song(e.dancer_set);
+    }
     kav::GameOptions options;
     options.modifiers = {modifiers1, modifiers2};
     options.seed = seed;
@@ -45,6 +50,8 @@ int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, 
     options.song_level = song_level;
     options.double_play = double_play != 0;
     options.scene_frame = &e.scene_frame;
+    options.dancer = e.dancer ? &*e.dancer : nullptr;
+    options.dancer_ready = dancer_ready;
     options.difficulty = e.settings.difficulty;
     options.stage_break = e.settings.stage_break;
     options.coins = &e.coins;

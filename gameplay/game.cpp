@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "render/assets.h"
+#include "scenery/dancer.h"
 
 namespace kav {
 
@@ -259,16 +260,20 @@ void Game::update_clock() {
 
 void Game::update_stage_cues() {
     cue_toggle = !cue_toggle;
-    light_effects |= 1u << 3;
-    if (!cue_toggle) light_effects |= 1u << 4;
-    light_effects |= 1u << 5 | 1u << 6;
+    lights.trigger(3);
+    if (!cue_toggle) lights.trigger(4);
+    lights.trigger(5);
+    lights.trigger(6);
     if (cue_row < 0 || cue_row >= static_cast<int64_t>(chart.cues.size())) return;
     const uint8_t cue = chart.cues[static_cast<size_t>(cue_row)];
     if (cue & kCueCameraCut) {
-        if (options.dancer) ++camera_cuts;
-        light_effects |= 1u << 2;
+        if (options.dancer) options.dancer->cut_camera();
+        lights.trigger(2);
     }
-    if (cue & kCueLightBurst) light_effects |= 1u << 0 | 1u << 1;
+    if (cue & kCueLightBurst) {
+        lights.trigger(0);
+        lights.trigger(1);
+    }
 }
 
 void Game::take_input() {
@@ -432,7 +437,10 @@ void Game::run_frame() {
         if (display.timer >= 40) display = {};
         else ++display.timer;
     }
-    // The dancer and the flight scene advance here once they are part of the play.
+    if (options.dancer_ready && options.dancer && !frozen) {
+        options.dancer->frame();
+        lights.tick();
+    }
     ++frame_count;
     if (!options.demo) {
         update_ending();

@@ -17,6 +17,7 @@
 #include "render/draw_list.h"
 #include "render/resolved_quad.h"
 #include "scenery/bga_player.h"
+#include "scenery/dancer_lights.h"
 #include "scenery/scene.h"
 #include "screens/coin_box.h"
 #include "screens/credit_hud.h"
@@ -199,10 +200,8 @@ public:
     int32_t battle_bar_shown = 500;
     int64_t frame_count = 0;                     // frames (every fourth step) run
 
-    // Stage cues for the dancer: light effects fired (bit n = effect n) and camera cuts since the
-    // dancer last took them.
-    uint32_t light_effects = 0;
-    int32_t camera_cuts = 0;
+    // The dancer's stage lights, flashed by the stage cues; dark as the song starts.
+    DancerLights lights;
     bool cue_toggle = false;
 
     // Ending. Frames count at 60 a second.

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "gameplay/game.h"
+#include "scenery/dancer.h"
 
 namespace kav {
 
@@ -140,7 +141,10 @@ void Game::draw_overlay(DrawList& list, float overlay_tick, float brightness) co
 }
 
 void Game::draw_bga(DrawList& list, double t) const {
-    // The dancer and the flight scene take the background's place once they are part of the play.
+    if (options.dancer_ready && options.dancer) {
+        options.dancer->draw(list, lights);
+        return;
+    }
     const double tick_60 = std::max(t * 60.0 - song_bga->strt * 0.6, 0.0);
     song_player.draw(list, static_cast<float>(tick_60), 1.0f);
 }

@@ -414,14 +414,15 @@ TEST(GameInput, EventsOutsideTheTenLanesAreDropped) {
 TEST(GameCues, CameraCutsAndLightBurstsStandOnTheirRows) {
     Game game = make_game(chart_document(150, 4, 0, {{8, "00100", "00000", "100"}, {12, "00100", "00000", "001"}}));
     ASSERT_TRUE(step_until_phase(game, 8, 13));
-    game.light_effects = 0;
+    game.lights = {};
     while (game.grid_row < 8) game.step();
-    EXPECT_TRUE(game.light_effects & (1u << 2));
-    EXPECT_FALSE(game.light_effects & 1u);
-    game.light_effects = 0;
+    EXPECT_TRUE(game.lights.groups[2].active);
+    EXPECT_FALSE(game.lights.groups[0].active);
+    game.lights = {};
     while (game.grid_row < 12) game.step();
-    EXPECT_EQ(game.light_effects & 3u, 3u);
-    EXPECT_FALSE(game.light_effects & (1u << 2));
+    EXPECT_TRUE(game.lights.groups[0].active);
+    EXPECT_TRUE(game.lights.groups[1].active);
+    EXPECT_FALSE(game.lights.groups[2].active);
 }
 
 TEST(GameRows, PlayerAssignmentFollowsTheMode) {
