@@ -1,11 +1,12 @@
 // frame-tool: renders frames of a play through the engine's OpenGL renderer without a display
 // and writes them as PNG files.
 //
-//   frame-tool [--time MS[,MS...]] [--size WxH] [--wide] [--double] [--stage N]
+//   frame-tool [--time MS[,MS...]] [--size WxH] [--wide] [--double] [--dancer] [--stage N]
 //              [--modifiers1 N] [--modifiers2 N] [--chart FILE] [--bga FILE] [--view FILE] --out FILE
 //
 // Without --chart and --bga it plays a synthetic two-player chart over a synthetic background;
-// every picture comes from the synthetic library. With several moments (in rising order) the
+// every picture comes from the synthetic library. With --dancer the synthetic dancer dances in
+// the background's place. With several moments (in rising order) the
 // play runs on from one to the next, and "%d" in the --out name becomes each moment's
 // milliseconds ("frame-%d.png").
 #include <cstdio>
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         };
         if (arg == "--wide") wide = true;
         else if (arg == "--double") setup.double_play = true;
+        else if (arg == "--dancer") setup.dancer = true;
         else if (!value) return fail("missing value after", arg);
         else if (arg == "--time") {
             if (!parse_times(value, times)) return fail("bad times", value);
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     if (!gl.target(width, height)) return fail("no framebuffer", gl.error);
     if (!kav_engine_start()) return fail("the engine did not start");
     kav_set_wide(wide ? 1 : 0);
+    if (setup.dancer && !kav::tools::load_synthetic_dancer()) return fail("the synthetic dancer did not load");
     if (!kav::tools::begin_play(setup)) {
         return fail("the play did not start", kav_missing());
     }

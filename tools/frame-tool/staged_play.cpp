@@ -5,6 +5,7 @@
 #include "engine/kav.h"
 #include "tools/frame-tool/headless_gl.h"
 #include "tools/frame-tool/synthetic_library.h"
+#include "tools/test_content/dancer_figure.h"
 
 namespace kav::tools {
 
@@ -28,6 +29,15 @@ void answer_asset_requests() {
     }
 }
 
+bool load_synthetic_dancer() {
+    const test_content::DancerFigure figure = test_content::dancer_figure();
+    for (const auto& [name, bytes] : figure.files) {
+        kav_dancer_file(name.c_str(), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+    }
+    kav_dancer_file("kav.mtl", figure.materials.data(), static_cast<int>(figure.materials.size()));
+    return kav_dancer_load() == 1;
+}
+
 bool begin_play(const PlaySetup& setup) {
     if (!kav_prepare(setup.chart.data(), static_cast<int>(setup.chart.size()), setup.song_bga.data(),
                      static_cast<int>(setup.song_bga.size()), setup.view_bga.data(),
@@ -35,8 +45,8 @@ bool begin_play(const PlaySetup& setup) {
         return false;
     }
     answer_asset_requests();
-    return kav_begin(setup.modifiers1, setup.modifiers2, 0, setup.double_play ? 1 : 0, setup.stage, 3, 0, 1, 0.0, 0.0,
-                     0, 0) == 1;
+    return kav_begin(setup.modifiers1, setup.modifiers2, 0, setup.double_play ? 1 : 0, setup.stage, 3, setup.dancer ? 1 : 0,
+                     1, 0.0, 0.0, 0, 0) == 1;
 }
 
 void PlayClock::run_until(double ms, int width, int height) {

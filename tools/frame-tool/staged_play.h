@@ -14,7 +14,12 @@ struct PlaySetup {
     int modifiers2 = 3;  // player 2's modifiers with the players who are in: bit 0 player 1, bit 1 player 2
     bool double_play = false;
     int stage = 1;
+    bool dancer = false;  // the play shows the dancer (load_synthetic_dancer first) instead of song_bga
 };
+
+// Hands the synthetic dancer's files to the engine and builds the dancer; false when it refuses
+// them. Its textures come with the next answer_asset_requests.
+bool load_synthetic_dancer();
 
 // Takes every queued request and answers it from the synthetic library, uploading pictures
 // into the textures kav_begin_texture makes. Needs the engine started and a GL context current.

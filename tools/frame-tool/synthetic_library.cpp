@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+
+#include "tools/test_content/dancer_figure.h"
 
 namespace kav::tools {
 namespace {
@@ -86,6 +89,21 @@ constexpr HudPlace kHudPlaces[] = {
     {65, 70, 80, 12, 80, 24},                                    // battle bar frame
 };
 
+// The synthetic dancer's textures, made RGBA.
+std::optional<Picture> dancer_picture(std::string_view key) {
+    static const std::map<std::string, extract::Image> textures = test_content::dancer_figure().textures;
+    const auto found = textures.find(std::string(key));
+    if (found == textures.end()) return std::nullopt;
+    const extract::Image& image = found->second;
+    Picture picture = blank(image.width, image.height);
+    const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    const auto channels = static_cast<size_t>(image.channels);
+    for (size_t i = 0; i < pixels; ++i) {
+        for (size_t c = 0; c < 4; ++c) picture.rgba[i * 4 + c] = c < channels ? image.pixels[i * channels + c] : 255;
+    }
+    return picture;
+}
+
 }  // namespace
 
 Picture solid_picture(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -164,6 +182,7 @@ std::optional<Picture> library_picture(std::string_view key) {
         return picture;
     }
     if (key == "level") return solid_picture(128, 32, 200, 120, 40);
+    if (std::optional<Picture> dancer = dancer_picture(key)) return dancer;
     if (key == "white") return solid_picture(1, 1, 255, 255, 255);
     if (key.find('/') == std::string_view::npos) return std::nullopt;
 
