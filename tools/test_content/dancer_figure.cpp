@@ -308,10 +308,15 @@ void draw_disc(Image& picture, int cx, int cy, int radius, Rgba colour) {
     }
 }
 
-// A sheet of four light pictures, one a quarter: glowing discs on a clear ground.
+// A sheet of four light pictures, one a quarter: glowing discs on a clear ground. The ground keeps
+// the disc's colour, so that the disc's edge stays bright through the disc's lossy compression.
 Image light_sheet(const std::array<Rgba, 4>& quarters) {
     Image sheet = blank_picture(128, 128, 4, {0, 0, 0, 0});
-    for (int q = 0; q < 4; ++q) draw_disc(sheet, 32 + q % 2 * 64, 32 + q / 2 * 64, 30, quarters[static_cast<size_t>(q)]);
+    for (int q = 0; q < 4; ++q) {
+        const Rgba& colour = quarters[static_cast<size_t>(q)];
+        fill_rect(sheet, q % 2 * 64, q / 2 * 64, 64, 64, {colour[0], colour[1], colour[2], 0});
+        draw_disc(sheet, 32 + q % 2 * 64, 32 + q / 2 * 64, 30, colour);
+    }
     return sheet;
 }
 
