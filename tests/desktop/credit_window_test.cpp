@@ -1,12 +1,14 @@
 // Whole credits in the real program: coins, the help, the mode and song screens, plays stepped on
 // time by a player who follows the music, the results, and the end of the credit.
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "audio_tap.h"
 #include "game_window.h"
 #include "pad_player.h"
+#include "tools/test_content/dancer_figure.h"
 
 namespace {
 
@@ -37,11 +39,13 @@ protected:
         return GameWindow::wait_for_screen(window_, name, before, change);
     }
 
-    // The first mode (unless already chosen) and the first song, each chosen with two steps on the
-    // up-left panel, then the play, stepped on time or not at all. Returns the play's picture.
-    fs::path choose_and_play(const std::string& stage, const fs::path& screen, bool step, bool choose_mode = true) {
+    // A mode (unless already chosen; the first one, or the one `mode_keys` press twice) and the first
+    // song, chosen with two steps on the up-left panel, then the play, stepped on time or not at all.
+    // Returns the play's picture, or what `watch` photographs while the play runs.
+    fs::path choose_and_play(const std::string& stage, const fs::path& screen, bool step, bool choose_mode = true,
+                             const std::string& mode_keys = "q q", const std::function<fs::path()>& watch = {}) {
         if (choose_mode) {
-            key(window_, "q q");
+            key(window_, mode_keys);
             if (wait_for_screen(stage + "-song-screen", screen, 0.02).empty()) return {};
         }
         key(window_, "q q");
@@ -54,11 +58,16 @@ protected:
         PadPlayer player(x_.display(), window_);
         EXPECT_TRUE(player.connected());
         if (step && player.connected()) stepping = std::thread([&] { made = player.play(chart_, *tap_, *music); });
-        // One picture four seconds into the music, when the arrows are on their way; nothing else
-        // runs beside the stepping, which a busy machine would put out of time.
-        const double deadline = AudioTap::now_ms() + 30000;
-        while (tap_->music_ms(*music) < 4000 && AudioTap::now_ms() < deadline) sleep_ms(20);
-        const fs::path play = shot(window_, stage + "-play");
+        fs::path play;
+        if (watch) {
+            play = watch();
+        } else {
+            // One picture four seconds into the music, when the arrows are on their way; nothing
+            // else runs beside the stepping, which a busy machine would put out of time.
+            const double deadline = AudioTap::now_ms() + 30000;
+            while (tap_->music_ms(*music) < 4000 && AudioTap::now_ms() < deadline) sleep_ms(20);
+            play = shot(window_, stage + "-play");
+        }
         if (stepping.joinable()) stepping.join();
         if (step) {
             EXPECT_EQ(made, static_cast<int>(chart_.size()));
@@ -85,6 +94,28 @@ protected:
     bool logo_again(const fs::path& p) { return difference(logo_, p, kWhole) < 0.03; }
 
     inline static const std::string kResultRows = "190x440+385+140";
+
+    // The nonstop mode: the mode screen's down-right panel.
+    inline static const std::string kNonstop = "c c";
+
+    // The share of a region's pixels within a few steps of a colour of the figure.
+    static double colour_share(const fs::path& picture, const kav::test_content::Rgba& c, const std::string& crop) {
+        const std::string colour = "rgb(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
+        const std::string out = run_command("/usr/bin/convert '" + picture.string() + "' -crop " + crop +
+                                            " +repage -alpha off -fuzz 6% -fill white -opaque '" + colour +
+                                            "' -fill black +opaque white -format '%[fx:mean]' info:");
+        return out.empty() ? -1 : std::stod(out);
+    }
+
+    // The dancer in the middle of the picture, beside the left pad's arrows: its shirt and its
+    // trousers on the dark stage (a background animation covers the whole screen).
+    static bool dancer_shown(const fs::path& p) {
+        return colour_share(p, kav::test_content::kShirtColour, kFigure) > 0.03 &&
+               colour_share(p, kav::test_content::kTrouserColour, kFigure) > 0.03 &&
+               colour_share(p, {0, 0, 0, 255}, kFigure) > 0.3;
+    }
+
+    inline static const std::string kFigure = "420x620+450+50";
 
     std::optional<AudioTap> tap_;
     std::vector<ChartStep> chart_;
@@ -147,6 +178,45 @@ TEST_F(Credit, WhenNobodyChoosesTheTimersPickTheModeAndTheSong) {
     EXPECT_EQ(wait_for_exit(5000), 0);
     const std::string log = run_command("cat '" + (home_ / "game.log").string() + "'");
     EXPECT_EQ(log.find("Selection not ready"), std::string::npos) << log;
+}
+
+TEST_F(Credit, ANonstopSongShowsTheDancerDancingToTheMusic) {
+    start();
+    const fs::path modes = start_a_credit();
+    ASSERT_FALSE(modes.empty());
+    // Stepped on time, the play keeps out of danger, whose animation would cover the stage.
+    fs::path second;
+    const fs::path first = choose_and_play("nonstop", modes, true, true, kNonstop, [&] {
+        const fs::path shown = wait_for(window_, "dancer-first", 30000, dancer_shown);
+        // A moment later the figure has moved and the camera with it.
+        if (!shown.empty()) {
+            second = wait_for(window_, "dancer-second", 10000,
+                              [&](const fs::path& p) { return dancer_shown(p) && difference(shown, p, kFigure) > 0.02; });
+        }
+        return shown;
+    });
+    ASSERT_FALSE(first.empty()) << "no dancer in the nonstop song";
+    EXPECT_FALSE(second.empty()) << "the dancer stood still";
+    key(window_, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 0);
+    const std::string log = run_command("cat '" + (home_ / "game.log").string() + "'");
+    EXPECT_EQ(log.find("Dancer not available"), std::string::npos) << log;
+}
+
+TEST_F(Credit, WithoutTheDancersFilesANonstopSongPlaysOverItsAnimation) {
+    fs::remove_all(home_ / "solvane-2nd" / "library" / "dancer");
+    start();
+    const fs::path modes = start_a_credit();
+    ASSERT_FALSE(modes.empty());
+    const fs::path play = choose_and_play("no-dancer", modes, false, true, kNonstop, [&] {
+        return wait_for(window_, "no-dancer-play", 30000, [&](const fs::path& p) { return arrows_scroll(window_, p, "no-dancer-play"); });
+    });
+    ASSERT_FALSE(play.empty());
+    EXPECT_FALSE(dancer_shown(play));
+    key(window_, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 0);
+    const std::string log = run_command("cat '" + (home_ / "game.log").string() + "'");
+    EXPECT_NE(log.find("Dancer not available: dancer/rage.3dm is missing.\n"), std::string::npos) << log;
 }
 
 }  // namespace
