@@ -207,9 +207,9 @@ KAV_API int kav_settings_count(void);    /* KAV_SETTING_COUNT */
 /* Starts a play of the chart kav_prepare staged (and consumed). modifiers2 carries player 2's
    modifier word, the mode's KAV_FLAG_ bits and the players who are in. judge_level 0..5,
    stage 1..5, song_level 0..19, seed for the random modifiers; now_ms and music_ms align the
-   play's clock (music_ms 0 when no music plays). demo plays by itself; solo_right puts a single
-   player on the right pad. 1 when the play runs; 0 when arrow textures are missing (see
-   kav_missing). */
+   play's clock (music_ms 0 when no music plays). use_3d shows the loaded dancer instead of the
+   song's animation. demo plays by itself; solo_right puts a single player on the right pad.
+   1 when the play runs; 0 when arrow textures are missing (see kav_missing). */
 KAV_API int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, int stage,
                       int song_level, int use_3d, int seed, double now_ms, double music_ms, int demo,
                       int solo_right);
@@ -251,7 +251,11 @@ KAV_API void kav_provide_sprite(const char* key, const char* bytes, int length);
 KAV_API void kav_missing_texture(const char* key);
 KAV_API void kav_missing_sprite(const char* key);
 /* The dancer's raw files by name ("rage.3dm", "rage.con", "nonstop.cam", "kav.mtl" and the
-   motions "b00.mcf" ...), then kav_dancer_load once; kav_dancer_song before a dancer play. */
+   motions "b00.mcf", "b00.ski" ...), each copied; a later file of a name replaces the earlier.
+   Then kav_dancer_load once at start: 1 when the dancer is built, 0 when its files are missing
+   or damaged; the files are released either way. A built dancer queues its texture requests
+   (drain kav_next_asset); later loads answer 1 and change nothing. kav_dancer_song takes the
+   chart's name before a dancer play, whose kav_begin passes use_3d. */
 KAV_API void kav_dancer_file(const char* name, const char* bytes, int length);
 KAV_API int kav_dancer_load(void);
 KAV_API void kav_dancer_song(const char* chart_name);
@@ -317,6 +321,7 @@ KAV_API void kav_coin_add(int credits);
 KAV_API void kav_coin_insert(void);
 KAV_API int kav_coin_can_start(int players);
 KAV_API int kav_coin_consume(void);
+/* The machine's power-on reset: no coins, and the flight and the dancer back at their start. */
 KAV_API void kav_coin_reset(void);
 KAV_API const char* kav_coin_text(void);
 

@@ -6,15 +6,11 @@
 #include <string>
 
 #include "documents/ascii.h"
-#include "extract/byte_order.h"
+#include "documents/byte_order.h"
 #include "scenery/dancer.h"
 
 namespace kav {
 namespace {
-
-using extract::read_le16;
-using extract::read_le32;
-using extract::read_le_float;
 
 // A file's bytes. Values beyond the end read as 0; callers check sizes first wherever a value
 // beyond the end would refuse the file.

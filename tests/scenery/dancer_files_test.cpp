@@ -5,6 +5,7 @@
 #include <cctype>
 #include <functional>
 
+#include "documents/byte_order.h"
 #include "scenery/dancer.h"
 #include "tests/scenery/tiny_dancer.h"
 #include "tools/test_content/dancer_figure.h"
@@ -17,7 +18,7 @@ using kav::test::TinyDancer;
 namespace tc = kav::test_content;
 
 void put_u32(std::string& bytes, size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+    kav::write_le32(reinterpret_cast<uint8_t*>(bytes.data() + offset), value);
 }
 
 TEST(DancerLoad, TheTinyFilesBuildTheirDancer) {
