@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "bench/counting_new.h"
+#include "bench/offscreen_engine.h"
 #include "engine/engine.h"
 #include "tests/support/play_harness.h"
 #include "tools/frame-tool/headless_gl.h"
@@ -42,18 +43,11 @@ kav::Game make_play(kav::Assets& assets) {
 }
 
 void BM_PlayFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     kav::tools::HeadlessGl gl;
     const int width = int(state.range(0)), height = int(state.range(1));
-    if (!gl.open() || !gl.target(width, height)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    kav::Engine& engine = kav::create_engine();
-    if (!engine.renderer.init()) {
-        state.SkipWithError("renderer did not start");
-        return;
-    }
+    kav::Engine* started = start_offscreen_engine(state, gl, width, height);
+    if (!started) return;
+    kav::Engine& engine = *started;
     kav::Assets assets = arrow_assets();
     kav::Game game = make_play(assets);
     for (int i = 0; i < 240 * 20; ++i) game.step();  // into the song, arrows on screen

@@ -7,9 +7,8 @@
 #include <cstdlib>
 
 #include "bench/counting_new.h"
-#include "engine/engine.h"
+#include "bench/offscreen_engine.h"
 #include "scenery/dancer.h"
-#include "tools/frame-tool/headless_gl.h"
 #include "tools/test_content/dancer_figure.h"
 
 namespace {
@@ -34,21 +33,15 @@ kav::DancerLights all_lights() {
     return lights;
 }
 
-void BM_DancerFrameAndDraw(benchmark::State& state) {
-    kav::Dancer dancer = synthetic_dancer();
-    const kav::DancerLights lights = all_lights();
-    kav::DrawList list;
-    for (int i = 0; i < 8; ++i) {  // warm the list's arrays up to their steady size
-        list.clear();
-        dancer.frame();
-        dancer.draw(list, lights);
-    }
+// Runs `frame` (one whole frame into `list`) a few times to warm the list up to its steady size,
+// then measures it; reports the heap allocations per measured frame and the mesh drawn.
+template <typename Frame>
+void measure(benchmark::State& state, const kav::DrawList& list, Frame frame) {
+    for (int i = 0; i < 8; ++i) frame();
     int64_t counted = 0, frames = 0;
     for (auto _ : state) {
         const int64_t before = heap_allocations.load();
-        list.clear();
-        dancer.frame();
-        dancer.draw(list, lights);
+        frame();
         counted += heap_allocations.load() - before;
         ++frames;
     }
@@ -56,42 +49,35 @@ void BM_DancerFrameAndDraw(benchmark::State& state) {
     state.counters["triangles"] = double(list.mesh_vertices.size() / 3);
     state.counters["batches"] = double(list.mesh_batches.size());
 }
+
+void BM_DancerFrameAndDraw(benchmark::State& state) {
+    kav::Dancer dancer = synthetic_dancer();
+    const kav::DancerLights lights = all_lights();
+    kav::DrawList list;
+    measure(state, list, [&] {
+        list.clear();
+        dancer.frame();
+        dancer.draw(list, lights);
+    });
+}
 BENCHMARK(BM_DancerFrameAndDraw)->Unit(benchmark::kMicrosecond);
 
 // CPU time is the calling thread's: the engine and the driver's submission; Mesa rasterises on its
 // own threads.
 void BM_DancerRendered(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     kav::tools::HeadlessGl gl;
-    if (!gl.open() || !gl.target(640, 480)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    kav::Engine& engine = kav::create_engine();
-    if (!engine.renderer.init()) {
-        state.SkipWithError("renderer did not start");
-        return;
-    }
+    kav::Engine* started = start_offscreen_engine(state, gl, 640, 480);
+    if (!started) return;
+    kav::Engine& engine = *started;
     kav::Dancer dancer = synthetic_dancer();
     const kav::DancerLights lights = all_lights();
     kav::DrawList& list = engine.draw_list;
-    for (int i = 0; i < 8; ++i) {
+    measure(state, list, [&] {
         list.clear();
         dancer.frame();
         dancer.draw(list, lights);
         engine.renderer.render(list, 640, 480);
-    }
-    int64_t counted = 0, frames = 0;
-    for (auto _ : state) {
-        const int64_t before = heap_allocations.load();
-        list.clear();
-        dancer.frame();
-        dancer.draw(list, lights);
-        engine.renderer.render(list, 640, 480);
-        counted += heap_allocations.load() - before;
-        ++frames;
-    }
-    state.counters["allocations_per_frame"] = double(counted) / double(frames);
+    });
 }
 BENCHMARK(BM_DancerRendered)->Unit(benchmark::kMicrosecond);
 

@@ -13,21 +13,10 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/run_command.h"
 #include "temp_data.h"
 
 namespace kav::test {
-
-inline std::string run_command(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int result = pclose(pipe);
-    if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    return out;
-}
 
 inline std::filesystem::path game_disc_tool() { return std::filesystem::path(KAV_BINARY_DIR) / "tools" / "make-game-disc"; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/play_harness.h"
+#include "../support/stage_dancer.h"
 #include "tools/test_content/dancer_figure.h"
 
 namespace {
@@ -133,12 +134,7 @@ TEST_F(DancerExchange, TheMachineResetReturnsTheDancerToItsPowerOnState) {
     ASSERT_GT(dancer.tick, 0);
     ASSERT_NE(dancer.spin, 0.0f);
     kav_coin_reset();
-    EXPECT_EQ(dancer.clip, 0);
-    EXPECT_EQ(dancer.tick, 0);
-    EXPECT_EQ(dancer.clip_frame, 0);
-    EXPECT_EQ(dancer.plan, 0);
-    EXPECT_EQ(dancer.camera_key, 0);
-    EXPECT_EQ(dancer.spin, 0.0f);
+    EXPECT_EQ(place_in_dance(dancer), (std::array<double, 6>{}));
 }
 
 TEST_F(DancerExchange, TheResetNeedsNoDancer) {

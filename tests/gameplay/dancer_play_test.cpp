@@ -74,13 +74,20 @@ TEST(DancerCues, CueBitsCutTheCameraAndFlashTheWalls) {
     EXPECT_EQ(dancer.seed, seed);  // bit 1 lights the walls without a cut
 }
 
-TEST(DancerPlay, AReadyDancerDancesOneFrameEveryFourSteps) {
-    Dancer dancer = stage_dancer(1000);
+// A play of forty rows with `dancer` in it, ready to dance or not, run for a second.
+Game play_a_second(Dancer& dancer, bool ready, bool frozen = false) {
     GameOptions options;
     options.dancer = &dancer;
-    options.dancer_ready = true;
+    options.dancer_ready = ready;
     Game game = make_game(chart_document(150, 4, 0, simple_rows(40)), options);
+    game.frozen = frozen;
     for (int i = 0; i < 240; ++i) game.step();
+    return game;
+}
+
+TEST(DancerPlay, AReadyDancerDancesOneFrameEveryFourSteps) {
+    Dancer dancer = stage_dancer(1000);
+    Game game = play_a_second(dancer, true);
     EXPECT_EQ(dancer.tick, 60);
     EXPECT_EQ(dancer.camera_key, 60);
     // The lights tick with it: eight steps after a row's flash, two or three frames have dimmed it.
@@ -92,22 +99,14 @@ TEST(DancerPlay, AReadyDancerDancesOneFrameEveryFourSteps) {
 
 TEST(DancerPlay, ADancerThatIsNotReadyStandsStill) {
     Dancer dancer = stage_dancer(1000);
-    GameOptions options;
-    options.dancer = &dancer;
-    Game game = make_game(chart_document(150, 4, 0, simple_rows(40)), options);
-    for (int i = 0; i < 240; ++i) game.step();
+    play_a_second(dancer, false);
     EXPECT_EQ(dancer.tick, 0);
     EXPECT_EQ(dancer.camera_key, 0);
 }
 
 TEST(DancerPlay, AFailedPlayFreezesTheDancer) {
     Dancer dancer = stage_dancer(1000);
-    GameOptions options;
-    options.dancer = &dancer;
-    options.dancer_ready = true;
-    Game game = make_game(chart_document(150, 4, 0, simple_rows(40)), options);
-    game.frozen = true;
-    for (int i = 0; i < 240; ++i) game.step();
+    play_a_second(dancer, true, true);
     EXPECT_EQ(dancer.tick, 0);
 }
 

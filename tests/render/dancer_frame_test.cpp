@@ -13,12 +13,15 @@
 
 #include "engine/engine.h"
 #include "engine/kav.h"
+#include "tests/support/run_command.h"
 #include "tools/frame-tool/headless_gl.h"
 #include "tools/frame-tool/staged_play.h"
 #include "tools/frame-tool/synthetic_library.h"
 #include "tools/test_content/dancer_figure.h"
 
 namespace {
+
+using kav::test::run_command;
 
 using Rgba = std::array<int, 4>;
 
@@ -161,22 +164,12 @@ TEST_F(DancerFrames, NearFacesHideFarOnesAndBackFacesAreNotDrawn) {
     EXPECT_EQ(at(320, 5), (Rgba{0, 0, 0, 255}));
 }
 
-std::string run(const std::string& command) {
-    std::string output;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
 // The share of a picture's pixels (in a region) that have the shirt's colour, by ImageMagick.
 double shirt_share(const std::string& png, const std::string& crop = "") {
     const auto& c = kav::test_content::kShirtColour;
     const std::string colour = "rgb(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
     const std::string region = crop.empty() ? "" : " -crop " + crop + " +repage";
-    return std::atof(run("/usr/bin/convert " + png + region + " -alpha off -fuzz 4% -fill white -opaque '" + colour +
+    return std::atof(run_command("/usr/bin/convert " + png + region + " -alpha off -fuzz 4% -fill white -opaque '" + colour +
                          "' -fill black +opaque white -format '%[fx:mean]' info:")
                          .c_str());
 }
@@ -193,7 +186,7 @@ TEST(DancerFrameTool, TwoMomentsOfADancerSongDifferWhereTheFigureMoved) {
     EXPECT_GT(shirt_share(late), 0.01);
     // The middle strip between the two players' arrows shows the figure alone.
     const std::string strip = "60x380+290+100";
-    const std::string changed = run("/usr/bin/compare -metric AE " + early + "[" + strip + "] " + late + "[" + strip + "] null: 2>&1");
+    const std::string changed = run_command("/usr/bin/compare -metric AE " + early + "[" + strip + "] " + late + "[" + strip + "] null: 2>&1");
     EXPECT_GT(std::atof(changed.c_str()), 500) << changed;
 }
 

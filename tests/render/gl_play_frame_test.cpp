@@ -11,11 +11,14 @@
 
 #include "engine/engine.h"
 #include "engine/kav.h"
+#include "tests/support/run_command.h"
 #include "tools/frame-tool/headless_gl.h"
 #include "tools/frame-tool/staged_play.h"
 #include "tools/frame-tool/synthetic_library.h"
 
 namespace {
+
+using kav::test::run_command;
 
 using Rgba = std::array<int, 4>;
 constexpr Rgba kBlack = {0, 0, 0, 255};
@@ -142,16 +145,6 @@ TEST_F(PlayFrames, AnArrowScrollsTowardsItsReceptor) {
     EXPECT_FALSE(is_arrow_interior(below)) << below[0] << ", " << below[1] << ", " << below[2];
 }
 
-std::string run(const std::string& command) {
-    std::string output;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
 TEST(FrameTool, WritesThePlayAsAPng) {
     const std::string png = std::string(KAV_BINARY_DIR) + "/frame_tool_test.png";
     std::remove(png.c_str());
@@ -159,10 +152,10 @@ TEST(FrameTool, WritesThePlayAsAPng) {
     ASSERT_EQ(std::system(("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + tool +
                            " --time 100 --size 800x800 --out " + png + " 2>&1").c_str()),
               0);
-    EXPECT_EQ(run("/usr/bin/identify -format '%w %h' " + png), "800 800");
+    EXPECT_EQ(run_command("/usr/bin/identify -format '%w %h' " + png), "800 800");
     // 800x800 shows the game at 800x600 from y 100: the top bar is black, the receptors are not.
     const std::string probe = "/usr/bin/convert " + png + " -format '%[pixel:p{400,50}] %[pixel:p{125,165}]' info:";
-    const std::string pixels = run(probe);
+    const std::string pixels = run_command(probe);
     EXPECT_EQ(pixels.substr(0, pixels.find(' ')), "srgba(0,0,0,1)") << pixels;
     EXPECT_NE(pixels.substr(pixels.find(' ') + 1), "srgba(0,0,0,1)") << pixels;
 }
@@ -175,10 +168,10 @@ TEST(FrameTool, WritesOneFilePerMomentAsThePlayRunsOn) {
     ASSERT_EQ(std::system(("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + dir + "/frame-tool --time 100,1835" +
                            " --size 320x240 --out " + dir + "/frame_tool_moment-%d.png 2>&1").c_str()),
               0);
-    EXPECT_EQ(run("/usr/bin/identify -format '%w %h' " + early), "320 240");
-    EXPECT_EQ(run("/usr/bin/identify -format '%w %h' " + late), "320 240");
+    EXPECT_EQ(run_command("/usr/bin/identify -format '%w %h' " + early), "320 240");
+    EXPECT_EQ(run_command("/usr/bin/identify -format '%w %h' " + late), "320 240");
     // The arrows have moved: the two frames differ in many pixels.
-    const std::string differing = run("/usr/bin/compare -metric AE " + early + " " + late + " null: 2>&1");
+    const std::string differing = run_command("/usr/bin/compare -metric AE " + early + " " + late + " null: 2>&1");
     EXPECT_GT(std::atof(differing.c_str()), 100) << differing;
 }
 
@@ -200,7 +193,7 @@ TEST(FrameTool, RefusesBadArguments) {
         const int status = std::system((tool + " " + c.arguments + " > refusal.txt 2>&1").c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(run("cat refusal.txt"), c.message);
+        EXPECT_EQ(run_command("cat refusal.txt"), c.message);
     }
 }
 

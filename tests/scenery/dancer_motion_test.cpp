@@ -11,6 +11,7 @@
 namespace {
 
 using kav::Dancer;
+using kav::test::place_in_dance;
 using kav::test::stage_dancer;
 
 struct SetCase {
@@ -151,13 +152,9 @@ TEST(DancerChoreography, PowerOnStartsOverButKeepsTheSongAndTheSeed) {
     dancer.seed = 99;
     for (int i = 0; i < 150; ++i) dancer.frame();
     const uint32_t seed = dancer.seed;
+    ASSERT_NE(place_in_dance(dancer), (std::array<double, 6>{}));
     dancer.power_on();
-    EXPECT_EQ(dancer.clip, 0);
-    EXPECT_EQ(dancer.tick, 0);
-    EXPECT_EQ(dancer.clip_frame, 0);
-    EXPECT_EQ(dancer.plan, 0);
-    EXPECT_EQ(dancer.camera_key, 0);
-    EXPECT_EQ(dancer.spin, 0.0f);
+    EXPECT_EQ(place_in_dance(dancer), (std::array<double, 6>{}));
     EXPECT_EQ(dancer.set, 4);
     EXPECT_EQ(dancer.seed, seed);
 }

@@ -2,6 +2,8 @@
 // run of camera keys, no figure. Tests add what they look at.
 #pragma once
 
+#include <array>
+
 #include "scenery/dancer.h"
 
 namespace kav::test {
@@ -24,6 +26,12 @@ inline Dancer stage_dancer(int frames, int keys = 10000) {
     dancer.camera_keys.assign(static_cast<size_t>(keys), {0, 0, -20, 0, 0, 0});
     dancer.begin_song(0);
     return dancer;
+}
+
+// Where the dancer stands in its dance: clip, tick, clip frame, camera path, camera key, spot turn.
+// A machine reset makes them all 0.
+inline std::array<double, 6> place_in_dance(const Dancer& d) {
+    return {double(d.clip), double(d.tick), double(d.clip_frame), double(d.plan), double(d.camera_key), double(d.spin)};
 }
 
 }  // namespace kav::test

@@ -171,27 +171,37 @@ Vec3 at(Bone bone, float dy = 0, float dz = 0) {
     return {j[0], j[1] + dy, j[2] + dz};
 }
 
+// An arm or a leg: three boxes down from the upper joint, the middle and lower joints' rings
+// shared by the boxes above and below them.
+struct Limb {
+    std::array<Bone, 3> bones;  // upper, middle, end
+    float rise;                 // the top ring's height above the upper joint
+    std::array<float, 3> half;  // half widths of the top ring and the two joint rings
+    float end_dy, end_dz;       // the end ring's place from the lower joint (forward is -z)
+    std::array<float, 2> end_half;
+    std::array<Skin, 3> skins;
+};
+
+constexpr Limb kLimbs[4] = {
+    {{kLeftUpperArm, kLeftForearm, kLeftHand}, 0.2f, {0.34f, 0.28f, 0.24f}, -0.8f, 0, {0.22f, 0.3f}, {kSleeve, kBareSkin, kBareSkin}},
+    {{kRightUpperArm, kRightForearm, kRightHand}, 0.2f, {0.34f, 0.28f, 0.24f}, -0.8f, 0, {0.22f, 0.3f}, {kSleeve, kBareSkin, kBareSkin}},
+    {{kLeftThigh, kLeftShin, kLeftFoot}, 0.3f, {0.46f, 0.38f, 0.32f}, -0.5f, -0.35f, {0.38f, 0.75f}, {kTrouserLeg, kTrouserLeg, kShoe}},
+    {{kRightThigh, kRightShin, kRightFoot}, 0.3f, {0.46f, 0.38f, 0.32f}, -0.5f, -0.35f, {0.38f, 0.75f}, {kTrouserLeg, kTrouserLeg, kShoe}},
+};
+
 void build_body(DancerFigure& figure) {
     FigureBuilder b;
     const uint32_t waist = b.ring(at(kChest), 1.1f, 0.6f);
     b.box(kHips, b.ring(at(kHips, -0.7f), 1.1f, 0.6f), waist, kTrouserTop);
     b.box(kChest, waist, b.ring(at(kHead, -0.1f), 1.3f, 0.65f), kShirtFront);
     b.box(kHead, b.ring(at(kHead, 0.05f), 0.6f, 0.6f), b.ring(at(kHead, 1.7f), 0.65f, 0.65f), kFace);
-    for (const auto& [upper, fore, hand] : {std::array{kLeftUpperArm, kLeftForearm, kLeftHand},
-                                            std::array{kRightUpperArm, kRightForearm, kRightHand}}) {
-        const uint32_t elbow = b.ring(at(fore), 0.28f, 0.28f);
-        const uint32_t wrist = b.ring(at(hand), 0.24f, 0.24f);
-        b.box(upper, b.ring(at(upper, 0.2f), 0.34f, 0.34f), elbow, kSleeve);
-        b.box(fore, elbow, wrist, kBareSkin);
-        b.box(hand, wrist, b.ring(at(hand, -0.8f), 0.22f, 0.3f), kBareSkin);
-    }
-    for (const auto& [thigh, shin, foot] : {std::array{kLeftThigh, kLeftShin, kLeftFoot},
-                                            std::array{kRightThigh, kRightShin, kRightFoot}}) {
-        const uint32_t knee = b.ring(at(shin), 0.38f, 0.38f);
-        const uint32_t ankle = b.ring(at(foot), 0.32f, 0.32f);
-        b.box(thigh, b.ring(at(thigh, 0.3f), 0.46f, 0.46f), knee, kTrouserLeg);
-        b.box(shin, knee, ankle, kTrouserLeg);
-        b.box(foot, ankle, b.ring(at(foot, -0.5f, -0.35f), 0.38f, 0.75f), kShoe);
+    for (const Limb& limb : kLimbs) {
+        const auto& [upper, middle, lower] = limb.bones;
+        const uint32_t middle_ring = b.ring(at(middle), limb.half[1], limb.half[1]);
+        const uint32_t lower_ring = b.ring(at(lower), limb.half[2], limb.half[2]);
+        b.box(upper, b.ring(at(upper, limb.rise), limb.half[0], limb.half[0]), middle_ring, limb.skins[0]);
+        b.box(middle, middle_ring, lower_ring, limb.skins[1]);
+        b.box(lower, lower_ring, b.ring(at(lower, limb.end_dy, limb.end_dz), limb.end_half[0], limb.end_half[1]), limb.skins[2]);
     }
     b.finish(figure);
 }
