@@ -30,6 +30,12 @@ constexpr std::array<int32_t, Dancer::kPlanCount> kPlanStart = {
     0,    301,  601,  901,  1201, 1501, 1801, 2101, 2401, 2701, 3001, 3301, 3601, 3901, 4201,
     4501, 5001, 5301, 5601, 5901, 6201, 6501, 6801, 7101, 7401, 8001, 8301, 8601, 8901, 9201};
 
+// The camera's random choices: a linear congruential generator, 15 bits from the middle of its state.
+constexpr uint32_t kRandomMultiplier = 1103515245u;
+constexpr uint32_t kRandomIncrement = 12345u;
+constexpr int kRandomShift = 16;
+constexpr uint32_t kRandomMask = 0x7fff;
+
 constexpr float kDegree = static_cast<float>(std::numbers::pi) / 180.0f;
 constexpr int kMaxChainDepth = 32;  // a bone further from its root than this poses as nothing
 constexpr float kSpinStep = 0.5f;   // degrees a frame
@@ -92,8 +98,8 @@ void Dancer::power_on() {
 }
 
 int Dancer::random() {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 16) & 0x7fff);
+    seed = seed * kRandomMultiplier + kRandomIncrement;
+    return static_cast<int>((seed >> kRandomShift) & kRandomMask);
 }
 
 void Dancer::cut_camera() {
