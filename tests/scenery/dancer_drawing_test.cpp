@@ -165,6 +165,8 @@ struct GroupCase {
     size_t spot_billboards, light_billboards;
 };
 
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << "light group " << c.light; }
+
 class DancerLightGroups : public testing::TestWithParam<GroupCase> {};
 
 TEST_P(DancerLightGroups, DrawTheirBillboardsWhileFlashing) {

@@ -71,6 +71,8 @@ struct MaterialCase {
     const char* texture;
 };
 
+void PrintTo(const MaterialCase& c, std::ostream* out) { *out << c.name; }
+
 class DancerMaterials : public testing::TestWithParam<MaterialCase> {};
 
 TEST_P(DancerMaterials, NameThePartsTexture) {

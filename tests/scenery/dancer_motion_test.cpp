@@ -19,6 +19,8 @@ struct SetCase {
     int set;
 };
 
+void PrintTo(const SetCase& c, std::ostream* out) { *out << '"' << c.chart << "\" plays set " << c.set; }
+
 class DancerSets : public testing::TestWithParam<SetCase> {};
 
 TEST_P(DancerSets, FollowTheChartsFourthCharacter) { EXPECT_EQ(Dancer::set_for_chart(GetParam().chart), GetParam().set); }
