@@ -208,10 +208,10 @@ TEST_F(Credit, WithoutTheDancersFilesANonstopSongPlaysOverItsAnimation) {
     start();
     const fs::path modes = start_a_credit();
     ASSERT_FALSE(modes.empty());
-    const fs::path play = choose_and_play("no-dancer", modes, false, true, kNonstop, [&] {
-        return wait_for(window_, "no-dancer-play", 30000, [&](const fs::path& p) { return arrows_scroll(window_, p, "no-dancer-play"); });
-    });
+    // Four seconds into its music the play shows its bright animation, not the dark stage.
+    const fs::path play = choose_and_play("no-dancer", modes, false, true, kNonstop);
     ASSERT_FALSE(play.empty());
+    EXPECT_TRUE(bright(play));
     EXPECT_FALSE(dancer_shown(play));
     key(window_, "Escape");
     EXPECT_EQ(wait_for_exit(5000), 0);
