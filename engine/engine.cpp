@@ -36,6 +36,7 @@ void run_screen(Engine& e, Screen& screen, double now_ms) {
 
 // Runs the one active screen for this frame and lets it draw.
 void run_active_screen(Engine& e, double now_ms, double music_ms) {
+    if (run_desktop_screen(e, now_ms, music_ms)) return;
     if (e.service) {
         e.service->draw(e.draw_list);  // it changes only on the operator's buttons
     } else if (e.results) {

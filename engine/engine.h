@@ -23,8 +23,10 @@
 #include "documents/stage_config.h"
 #include "scenery/dancer.h"
 #include "screens/attract_loop.h"
+#include "screens/calibration.h"
 #include "screens/coin_box.h"
 #include "screens/help_screen.h"
+#include "screens/key_map_screen.h"
 #include "screens/result_player.h"
 #include "screens/results_screen.h"
 #include "screens/select_screen.h"
@@ -36,6 +38,14 @@ namespace kav {
 struct Engine {
     FixedClock clock;
     double next_frame_ms = 0;
+
+    // The desktop edition's own screens: the key map and the audio calibration, drawn from the
+    // UI atlas, which is built on the first opening of either and kept for the run.
+    std::optional<KeyMapScreen> key_map_screen;
+    std::optional<CalibrationScreen> calibration;
+    std::vector<uint8_t> calibration_track;  // the click track's WAVE file while calibrating
+    Texture ui_atlas;
+    std::string keymap_result_text;          // keeps the text kav_keymap_result returned alive
 
     FixedClock calibration_clock;
     bool calibration_synced = false;
@@ -86,6 +96,9 @@ struct Engine {
 
 // The one engine of the process; null until started.
 extern Engine* engine;
+
+// Runs the key map or calibration screen for this frame when one is open; false when neither is.
+bool run_desktop_screen(Engine& e, double now_ms, double music_ms);
 
 // Creates the engine and publishes it, without touching the graphics library. Unlike
 // kav_engine_start, a second call replaces the first engine: it is the tests' way to a fresh one.

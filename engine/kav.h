@@ -330,6 +330,60 @@ KAV_API const char* kav_coin_text(void);
 /* A stored or typed map made canonical; an invalid one becomes the default map. */
 KAV_API const char* kav_keymap_normalize(const char* text);
 
+/* ---- Key map screen ----------------------------------------------------------------------- */
+
+/* The screen on which the user binds the fifteen actions to keys. Call order: kav_keymap_open,
+   then every loop turn its input and kav_frame (with a negative music position) until
+   kav_keymap_finished is not KAV_SCREEN_RUNNING; read kav_keymap_result when it is
+   KAV_SCREEN_SAVED; kav_keymap_close. The GL context must be current when it opens. */
+
+/* Opens the screen on a stored map's text (an invalid map gives the default map), in Spanish
+   when spanish != 0, and builds the UI atlas texture on the first opening of either screen. */
+KAV_API void kav_keymap_open(const char* text, int spanish);
+/* A key pressed, as its key code name ("KeyZ"); "Escape" clears the selection, or cancels. */
+KAV_API void kav_keymap_key(const char* code);
+/* A left click at pixel (x, y) of a window or drawable of width x height pixels. */
+KAV_API void kav_keymap_click(int width, int height, double x, double y);
+/* KAV_SCREEN_RUNNING, _SAVED or _CANCELLED; KAV_SCREEN_RUNNING without a screen. */
+KAV_API int kav_keymap_finished(void);
+/* The edited map's text, valid until the next call of this function; empty without a screen. */
+KAV_API const char* kav_keymap_result(void);
+KAV_API void kav_keymap_close(void);
+
+/* ---- Audio calibration screen ------------------------------------------------------------- */
+
+/* The screen that measures how late the user hears the music: he taps a key on each beat of a
+   click track. Call order: kav_calibration_open; take the click track; then every loop turn the
+   input, the click track started as looping music when kav_calibration_wants_audio turns 1 and
+   stopped when it turns 0, and kav_frame with the track's position while it plays (negative
+   while it does not), until kav_calibration_finished is not KAV_SCREEN_RUNNING; store
+   kav_calibration_result when it is KAV_SCREEN_SAVED; kav_calibration_close. */
+
+/* Opens the screen with the offset stored now (milliseconds), in Spanish when spanish != 0, and
+   builds the UI atlas texture on the first opening of either screen. */
+KAV_API void kav_calibration_open(int current_offset_ms, int spanish);
+/* The click track: a whole 16-bit mono WAVE file of 24 s, kav_calibration_track_size bytes,
+   built on the first call and valid until kav_calibration_close. */
+KAV_API const uint8_t* kav_calibration_track(void);
+KAV_API int kav_calibration_track_size(void);
+/* 1 while the click track should sound: taps are being collected and the screen runs. */
+KAV_API int kav_calibration_wants_audio(void);
+/* A key pressed (any key but Escape) at host time now_ms. Ignored until a kav_frame has seen the
+   track playing, which aligns the screen's clock to it. */
+KAV_API void kav_calibration_tap(double now_ms);
+/* Escape: the screen finishes with KAV_SCREEN_CANCELLED. */
+KAV_API void kav_calibration_cancel(void);
+/* A left click, as kav_keymap_click. */
+KAV_API void kav_calibration_click(int width, int height, double x, double y);
+/* KAV_SCREEN_RUNNING, _SAVED (the offset is to be stored) or _CANCELLED; KAV_SCREEN_RUNNING
+   without a screen. */
+KAV_API int kav_calibration_finished(void);
+/* The offset in milliseconds as the screen hands it back: the one given at opening, 0 after
+   "Set to 0", or the measured one after "Save"; 0 without a screen. */
+KAV_API int kav_calibration_result(void);
+/* Ends the screen and releases the click track. */
+KAV_API void kav_calibration_close(void);
+
 #ifdef __cplusplus
 }
 #endif
