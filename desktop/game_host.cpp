@@ -11,6 +11,7 @@
 
 #include "desktop/audio.h"
 #include "desktop/files.h"
+#include "desktop/game_window.h"
 #include "desktop/host_input.h"
 #include "desktop/library.h"
 #include "documents/ascii.h"
@@ -29,20 +30,6 @@ std::string base_name(std::string_view path) {
     if (size_t slash = path.find_last_of("/\\"); slash != std::string_view::npos) path.remove_prefix(slash + 1);
     if (size_t dot = path.rfind('.'); dot != std::string_view::npos) path = path.substr(0, dot);
     return lower_ascii(path);
-}
-
-SwapChoice choose_swap_interval(int r) {
-    const int nearest = (r + 30) / 60 * 60;
-    if (r >= 30 && nearest > 0 && r - nearest <= 1 && nearest - r <= 1) return {(r + 30) / 60, true};
-    return {1, false};
-}
-
-bool SwapWatch::still_pacing(double frame_ms) {
-    if (frame_ms >= 2.0) {
-        fast_swaps = 0;
-        return true;
-    }
-    return ++fast_swaps < 10;
 }
 
 DemoTables derive_demo_tables(const StageConfig& config) {
@@ -69,7 +56,6 @@ DemoTables derive_demo_tables(const StageConfig& config) {
 
 namespace {
 
-constexpr const char* kWindowTitle = "Solvane: 2nd Reimplementation";
 constexpr const char* kEmptyBga = "{\"layers\":[]}";
 
 class GameApp {
@@ -77,9 +63,7 @@ public:
     int run();
 
 private:
-    bool start_video();
-    bool create_window(int width, int height);
-    double now() const;
+    double now() const { return window_.now(); }
     int fatal(const std::string& message);
     std::optional<std::string> read_or(std::string_view key) const;
     void provide_assets();
@@ -102,18 +86,12 @@ private:
     int setting(int index) const { return kav_settings_get(index); }
 
     double input_time_ = 0;
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    GameWindow window_;
     Settings settings_;
     HostInput input_;
     Library library_;
     Audio audio_;
     DemoTables demo_tables_;
-    uint64_t origin_ = 0;
-    double ms_per_tick_ = 0;
-    double raise_deadline_ = 0, next_raise_ = 0;
-    bool vsync_capable_ = false, vsync_pacing_ = false;
-    SwapWatch swaps_;
     bool running_ = true;
     int exit_code_ = 0;
     FlowPhase phase_ = FlowPhase::kStarting;
@@ -122,51 +100,8 @@ private:
     bool dancer_available_ = false;
 };
 
-bool GameApp::start_video() {
-    SDL_SetMainReady();
-    SDL_SetHint("SDL_WINDOWS_DPI_SCALING", "1");
-    SDL_SetHint("SDL_HINT_FORCE_RAISEWINDOW", "1");
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0) return false;
-    const uint64_t frequency = SDL_GetPerformanceFrequency();
-    origin_ = SDL_GetPerformanceCounter() - SDL_GetTicks64() * frequency / 1000;
-    ms_per_tick_ = 1000.0 / static_cast<double>(frequency);
-    return true;
-}
-
-double GameApp::now() const { return static_cast<double>(SDL_GetPerformanceCounter() - origin_) * ms_per_tick_; }
-
-bool GameApp::create_window(int width, int height) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
-                         (settings_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE);
-    window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (!window_) {
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    }
-    if (!window_) return false;
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) return false;
-    SDL_DisplayMode mode;
-    const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
-    const SwapChoice choice = choose_swap_interval(known ? mode.refresh_rate : 0);
-    const bool accepted = SDL_GL_SetSwapInterval(choice.interval) == 0;
-    vsync_capable_ = vsync_pacing_ = known && accepted && choice.vsync_pacing;
-    if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-    raise_deadline_ = now() + 2000;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    return true;
-}
-
 int GameApp::fatal(const std::string& message) {
-    std::fprintf(stderr, "%s %s\n", message.c_str(), SDL_GetError());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Solvane 2nd", message.c_str(), window_);
+    window_.report_fatal(message);
     audio_.close();
     SDL_Quit();
     return 2;
@@ -339,10 +274,7 @@ void GameApp::handle_event(const SDL_Event& event, double now_ms) {
             exit_code_ = 1;
             running_ = false;
             break;
-        case InputRequest::kPacingChanged:
-            vsync_pacing_ = vsync_capable_;
-            swaps_.fast_swaps = 0;
-            break;
+        case InputRequest::kPacingChanged: window_.resume_pacing(); break;
         case InputRequest::kOpenService: open_service(); break;
         case InputRequest::kNothing: break;
     }
@@ -496,10 +428,10 @@ void GameApp::start_play(double now_ms) {
 }
 
 int GameApp::run() {
-    if (!start_video()) return 2;
+    if (!window_.start_video()) return 2;
     settings_ = load_settings();
     if (!read_library_state().extracted || !library_.open()) return fatal("The game has not been extracted yet.");
-    if (!create_window(settings_.wide ? 1280 : 960, 720)) return fatal("The game window could not be opened.");
+    if (!window_.create_window(settings_.wide ? 1280 : 960, 720, settings_.fullscreen)) return fatal("The game window could not be opened.");
     if (!kav_engine_start()) {
         std::fprintf(stderr, "%s", kav_renderer_log());
         return fatal("OpenGL could not be started.");
@@ -523,29 +455,20 @@ int GameApp::run() {
     double previous = now();
     while (running_) {
         const double t = now();
-        if (t < raise_deadline_ && t >= next_raise_) {
-            next_raise_ = t + 150;
-            if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_RaiseWindow(window_);
-        }
+        window_.raise_while_starting(t);
         input_time_ = (previous + t) / 2;
         previous = t;
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle_event(event, t);
         if (!running_) break;
-        if (!vsync_pacing_ && !kav_frame_due(t)) {
-            SDL_Delay(1);
-            continue;
-        }
+        if (!window_.frame_due(t)) continue;
         const double frame_start = now();
         int width = 1, height = 1;
-        SDL_GL_GetDrawableSize(window_, &width, &height);
+        window_.drawable_size(width, height);
         const double music = playing() && play_music_ ? audio_.music_ms() : -1.0;
-        kav_frame(width > 0 ? width : 1, height > 0 ? height : 1, t, music);
+        kav_frame(width, height, t, music);
         after_frame(t);
-        SDL_GL_SwapWindow(window_);
-        const double frame_ms = now() - frame_start;
-        if (vsync_pacing_) vsync_pacing_ = swaps_.still_pacing(frame_ms);
-        else if (frame_ms < 2.0) SDL_Delay(1);
+        window_.swap(frame_start);
     }
     audio_.close();
     SDL_Quit();

@@ -16,21 +16,6 @@ int run_game();
 // The lower-cased file name without its folders and its last extension, blanks trimmed.
 std::string base_name(std::string_view path);
 
-// The swap interval for a display's refresh rate, and whether its vertical sync paces frames.
-struct SwapChoice {
-    int interval = 1;
-    bool vsync_pacing = false;
-};
-SwapChoice choose_swap_interval(int refresh_hz);
-
-// Watches swap times: ten swaps in a row that return in under 2 ms mean the display is not
-// pacing the frames after all.
-struct SwapWatch {
-    int fast_swaps = 0;
-    // Returns false once the display has shown that it does not pace.
-    bool still_pacing(double frame_ms);
-};
-
 // The attract demo's songs: chart and song number per demo slot, and the background of each song.
 struct DemoSong {
     std::string chart;

@@ -1,5 +1,6 @@
 #include "desktop/host_input.h"
 
+#include "desktop/game_window.h"
 #include "engine/kav.h"
 
 namespace kav::desktop {
@@ -84,9 +85,7 @@ InputRequest HostInput::handle(const SDL_Event& event, FlowPhase phase, bool sel
     if (event.type == SDL_WINDOWEVENT) {
         const Uint8 what = event.window.event;
         if (what == SDL_WINDOWEVENT_FOCUS_LOST) release_held(now_ms);
-        const bool seen_again = what == SDL_WINDOWEVENT_SHOWN || what == SDL_WINDOWEVENT_RESTORED ||
-                                what == SDL_WINDOWEVENT_FOCUS_GAINED;
-        return seen_again ? InputRequest::kPacingChanged : InputRequest::kNothing;
+        return seen_again(event.window) ? InputRequest::kPacingChanged : InputRequest::kNothing;
     }
     if ((event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) || event.key.repeat) return InputRequest::kNothing;
     const bool down = event.type == SDL_KEYDOWN;

@@ -1,4 +1,5 @@
 #include "desktop/game_host.h"
+#include "desktop/game_window.h"
 #include "desktop/host_input.h"
 
 #include <gtest/gtest.h>
