@@ -8,6 +8,7 @@
 #include "desktop/game_host.h"
 #include "desktop/library.h"
 #include "desktop/platform.h"
+#include "desktop/screen_host.h"
 
 namespace kav::desktop {
 namespace {
@@ -45,6 +46,12 @@ Progress terminal_progress() {
     };
 }
 
+// A windowed mode that ended normally (1) opens the launcher again; 2 was a failure.
+int after_mode(int result) {
+    if (result == 1) open_application(AppMode::kLauncher);
+    return result == 2 ? 1 : 0;
+}
+
 int report_extraction(const std::string& code) {
     if (code.empty()) {
         std::printf("OK\n");
@@ -61,13 +68,9 @@ int main(int argc, char** argv) {
     // operating system adds) is skipped.
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strcmp(a, "--play") == 0) {
-            const int r = run_game();
-            if (r == 1) open_application(AppMode::kLauncher);
-            return r == 2 ? 1 : 0;
-        }
-        if (std::strcmp(a, "--keys") == 0) return not_built("key map");
-        if (std::strcmp(a, "--calibrate") == 0) return not_built("calibration");
+        if (std::strcmp(a, "--play") == 0) return after_mode(run_game());
+        if (std::strcmp(a, "--keys") == 0) return after_mode(run_key_map());
+        if (std::strcmp(a, "--calibrate") == 0) return after_mode(run_calibration());
         if (i + 1 < argc && std::strcmp(a, "--extract") == 0) {
             return report_extraction(extract_game(argv[i + 1], terminal_progress()));
         }

@@ -90,8 +90,13 @@ protected:
 
     // Starts the game in the background, with more environment when given; returns the window id
     // once it shows.
-    std::string start_game(const std::string& environment = "") {
-        run_command(env_ + environment + "sh -c \"'" + std::string(KAV_BINARY_DIR) + "/solvane' --play > '" + (home_ / "game.log").string() +
+    std::string start_game(const std::string& environment = "") { return start_mode("--play", environment); }
+
+    // Starts the program in a windowed mode ("--play", "--keys", "--calibrate") in the background;
+    // returns the window id once it shows. Its output goes to game.log, its exit status to status.
+    std::string start_mode(const std::string& mode, const std::string& environment = "") {
+        fs::remove(home_ / "status");
+        run_command(env_ + environment + "sh -c \"'" + std::string(KAV_BINARY_DIR) + "/solvane' " + mode + " > '" + (home_ / "game.log").string() +
                     "' 2>&1; echo \\$? > '" + (home_ / "status").string() + "'\" > /dev/null 2>&1 &");
         for (int i = 0; i < 100; ++i) {
             const std::string id = run_command(env_ + "xdotool search --name '^Solvane: 2nd Reimplementation$' 2>/dev/null");

@@ -51,21 +51,32 @@ public:
 
     bool connected() const { return display_ != nullptr; }
 
-    // Steps each arrow when the music reaches it; returns how many steps were made.
-    int play(const std::vector<ChartStep>& steps, AudioTap& tap, int64_t start_frame) {
+    // Steps each arrow when the music reaches it, or `lag_ms` later, as a player who hears the
+    // music late; returns how many steps were made, fewer when the music stopped for good.
+    int play(const std::vector<ChartStep>& steps, AudioTap& tap, int64_t start_frame, double lag_ms = 0) {
         // The default key map: down-left, up-left, center, up-right and down-right of player 1.
         static const KeySym kPanelKeys[5] = {XK_z, XK_q, XK_s, XK_e, XK_c};
         int made = 0;
+        double heard = -1, heard_at = AudioTap::now_ms();
         for (const ChartStep& step : steps) {
             while (true) {
-                const double left = step.time_ms - tap.music_ms(start_frame);
+                const double music = tap.music_ms(start_frame);
+                const double left = step.time_ms + lag_ms - music;
                 if (left <= 0) break;
+                // A music that stands still for seconds has ended: the game is gone.
+                if (music != heard) {
+                    heard = music;
+                    heard_at = AudioTap::now_ms();
+                } else if (AudioTap::now_ms() - heard_at > kSilentGameMs) {
+                    return made;
+                }
                 std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(std::min(left, 5.0) * 700)));
             }
             for (int panel = 0; panel < 5; ++panel) {
                 if (step.panels[static_cast<size_t>(panel)] == '1') send(kPanelKeys[panel], true);
             }
             XFlush(display_);
+            lateness_ms.push_back(tap.music_ms(start_frame) - step.time_ms - lag_ms);
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
             for (int panel = 0; panel < 5; ++panel) {
                 if (step.panels[static_cast<size_t>(panel)] == '1') send(kPanelKeys[panel], false);
@@ -75,6 +86,11 @@ public:
         }
         return made;
     }
+
+    // How late each step was sent after its moment in the music, as the tap reads the music.
+    std::vector<double> lateness_ms;
+
+    static constexpr double kSilentGameMs = 3000;
 
 private:
     void send(KeySym key, bool down) {

@@ -1,0 +1,160 @@
+#include "desktop/screen_host.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "desktop/audio.h"
+#include "desktop/files.h"
+#include "desktop/game_window.h"
+#include "desktop/host_input.h"
+#include "engine/kav.h"
+
+namespace kav::desktop {
+namespace {
+
+constexpr int kWindowWidth = 640, kWindowHeight = 480;
+constexpr double kNoMusic = -1;
+
+// SDL, the settings, a window that is never full screen, and the engine. False, with the
+// reason shown, when any of them fails.
+bool open_screen(GameWindow& window, Settings& settings) {
+    if (!window.start_video()) return false;
+    settings = load_settings();
+    const char* failure = nullptr;
+    if (!window.create_window(kWindowWidth, kWindowHeight, false)) {
+        failure = "The window could not be opened.";
+    } else if (!kav_engine_start()) {
+        std::fprintf(stderr, "%s", kav_renderer_log());
+        failure = "OpenGL could not be started.";
+    }
+    if (!failure) return true;
+    window.report_fatal(failure);
+    SDL_Quit();
+    return false;
+}
+
+bool spanish(const Settings& settings) { return settings.language == "es"; }
+
+// A key going down, not repeated by the keyboard.
+bool key_press(const SDL_Event& event) { return event.type == SDL_KEYDOWN && !event.key.repeat; }
+
+bool escape(const SDL_Event& event) { return event.key.keysym.scancode == SDL_SCANCODE_ESCAPE; }
+
+struct Click {
+    int window_width, window_height;
+    double x, y;
+};
+// A left button press, in window coordinates with the window's size.
+std::optional<Click> left_click(const SDL_Event& event, SDL_Window* window) {
+    if (event.type != SDL_MOUSEBUTTONDOWN || event.button.button != SDL_BUTTON_LEFT) return std::nullopt;
+    Click click{1, 1, static_cast<double>(event.button.x), static_cast<double>(event.button.y)};
+    SDL_GetWindowSize(window, &click.window_width, &click.window_height);
+    return click;
+}
+
+void draw_frame(GameWindow& window, double now_ms, double music_ms) {
+    const double frame_start = window.now();
+    int width = 1, height = 1;
+    window.drawable_size(width, height);
+    kav_frame(width, height, now_ms, music_ms);
+    window.swap(frame_start);
+}
+
+void save(GameWindow& window, const Settings& settings) {
+    if (!save_settings(settings)) window.report_fatal("The settings could not be saved.");
+}
+
+}  // namespace
+
+int run_key_map() {
+    GameWindow window;
+    Settings settings;
+    if (!open_screen(window, settings)) return 2;
+    kav_keymap_open(settings.keys.c_str(), spanish(settings) ? 1 : 0);
+    while (kav_keymap_finished() == KAV_SCREEN_RUNNING) {
+        const double now = window.now();
+        window.raise_while_starting(now);
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) {
+                SDL_Quit();
+                return 0;
+            }
+            if (event.type == SDL_WINDOWEVENT) {
+                if (seen_again(event.window)) window.resume_pacing();
+            } else if (key_press(event)) {
+                const std::string code = escape(event) ? "Escape" : key_code(event.key.keysym.scancode);
+                if (!code.empty()) kav_keymap_key(code.c_str());
+            } else if (const std::optional<Click> click = left_click(event, window.window())) {
+                kav_keymap_click(click->window_width, click->window_height, click->x, click->y);
+            }
+        }
+        if (window.frame_due(now)) draw_frame(window, now, kNoMusic);
+    }
+    if (kav_keymap_finished() == KAV_SCREEN_SAVED) {
+        settings.keys = kav_keymap_result();
+        save(window, settings);
+    }
+    kav_keymap_close();
+    SDL_Quit();
+    return 1;
+}
+
+int run_calibration() {
+    GameWindow window;
+    Settings settings;
+    if (!open_screen(window, settings)) return 2;
+    Audio audio;
+    // Without an output device there is no click track to follow, and taps are not taken.
+    const bool sound = audio.open();
+    kav_calibration_open(settings.audioOffset, spanish(settings) ? 1 : 0);
+    const std::span<const uint8_t> click_track(kav_calibration_track(),
+                                               static_cast<size_t>(kav_calibration_track_size()));
+    bool clicking = false;
+    double previous = window.now();
+    while (kav_calibration_finished() == KAV_SCREEN_RUNNING) {
+        const double now = window.now();
+        window.raise_while_starting(now);
+        // A key is taken as pressed half-way through the turn in which it arrived.
+        const double tap_time = (previous + now) / 2;
+        previous = now;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) {
+                audio.close();
+                SDL_Quit();
+                return 0;
+            }
+            if (event.type == SDL_WINDOWEVENT) {
+                if (seen_again(event.window)) window.resume_pacing();
+            } else if (key_press(event)) {
+                if (escape(event)) kav_calibration_cancel();
+                else kav_calibration_tap(tap_time);
+            } else if (const std::optional<Click> click = left_click(event, window.window())) {
+                kav_calibration_click(click->window_width, click->window_height, click->x, click->y);
+            }
+        }
+        const bool wanted = sound && kav_calibration_wants_audio() == 1;
+        if (wanted && !clicking) {
+            clicking = audio.play_music_data(click_track, true);
+        } else if (!wanted && clicking) {
+            audio.stop_music();
+            clicking = false;
+        }
+        if (window.frame_due(now)) draw_frame(window, now, clicking ? audio.music_ms() : kNoMusic);
+    }
+    if (kav_calibration_finished() == KAV_SCREEN_SAVED) {
+        settings.audioOffset = kav_calibration_result();
+        save(window, settings);
+    }
+    kav_calibration_close();
+    audio.close();
+    SDL_Quit();
+    return 1;
+}
+
+}  // namespace kav::desktop
