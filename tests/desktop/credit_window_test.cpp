@@ -40,10 +40,11 @@ protected:
     }
 
     // A mode (unless already chosen; the first one, or the one `mode_keys` press twice) and the first
-    // song, chosen with two steps on the up-left panel, then the play, stepped on time or not at all.
-    // Returns the play's picture, or what `watch` photographs while the play runs.
+    // song, chosen with two steps on the up-left panel, then the play, stepped on time (or `lag_ms`
+    // late) or not at all. Returns the play's picture, or what `watch` photographs while the play runs.
     fs::path choose_and_play(const std::string& stage, const fs::path& screen, bool step, bool choose_mode = true,
-                             const std::string& mode_keys = "q q", const std::function<fs::path()>& watch = {}) {
+                             const std::string& mode_keys = "q q", const std::function<fs::path()>& watch = {},
+                             double lag_ms = 0) {
         if (choose_mode) {
             key(window_, mode_keys);
             if (wait_for_screen(stage + "-song-screen", screen, 0.02).empty()) return {};
@@ -57,7 +58,7 @@ protected:
         std::thread stepping;
         PadPlayer player(x_.display(), window_);
         EXPECT_TRUE(player.connected());
-        if (step && player.connected()) stepping = std::thread([&] { made = player.play(chart_, *tap_, *music); });
+        if (step && player.connected()) stepping = std::thread([&] { made = player.play(chart_, *tap_, *music, lag_ms); });
         fs::path play;
         if (watch) {
             play = watch();
@@ -218,5 +219,29 @@ TEST_F(Credit, WithoutTheDancersFilesANonstopSongPlaysOverItsAnimation) {
     const std::string log = run_command("cat '" + (home_ / "game.log").string() + "'");
     EXPECT_NE(log.find("Dancer not available: dancer/rage.3dm is missing.\n"), std::string::npos) << log;
 }
+
+// A player who hears the music 200 ms late and steps on what he hears: the audio offset stored in
+// the settings (as the calibration saves it) decides whether his steps clear the stage.
+class LatePlayer : public Credit, public testing::WithParamInterface<int> {};
+
+TEST_P(LatePlayer, ClearsTheStageOnlyWithHisAudioOffsetStored) {
+    const int offset = GetParam();
+    std::ofstream(home_ / "solvane-2nd" / "settings.json")
+        << "{\"language\":\"en\",\"wide\":0,\"fullscreen\":0"
+        << (offset ? ",\"audioOffset\":" + std::to_string(offset) : std::string()) << "}";
+    start();
+    const fs::path modes = start_a_credit();
+    ASSERT_FALSE(modes.empty());
+    ASSERT_FALSE(choose_and_play("late", modes, true, true, "q q", {}, 200).empty());
+    // Results follow a cleared stage; otherwise the credit ends and the logo comes back.
+    const fs::path after = wait_for(window_, "late-after", 60000,
+                                    [&](const fs::path& p) { return results_shown(p) || logo_again(p); });
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(results_shown(after), offset == 200) << "audio offset " << offset;
+    key(window_, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Credit, LatePlayer, testing::Values(200, 0));
 
 }  // namespace

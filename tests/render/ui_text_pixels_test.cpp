@@ -62,6 +62,7 @@ protected:
         gl_ = new kav::tools::HeadlessGl();
         ASSERT_TRUE(gl_->open()) << gl_->error;
         ASSERT_TRUE(gl_->target(640, 480)) << gl_->error;
+        kav::create_engine();  // a fresh engine, whose atlas is made in this context
         ASSERT_EQ(kav_engine_start(), 1);
         kav_keymap_open("", 0);  // builds the atlas texture
         kav_keymap_close();
