@@ -12,21 +12,13 @@
 #include "extract/png.h"
 #include "render/ui_widgets.h"
 #include "tools/frame-tool/headless_gl.h"
+#include "../support/run_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace kav::ui;
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
+using kav::test::run_command;
 
 struct Ink {
     float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
@@ -115,7 +107,7 @@ TEST_P(Words, LandWhereTheirGlyphsSay) {
     const fs::path png = render_png(list, c.name);
 
     int w = 0, h = 0, left = 0, top = 0;
-    const std::string box = run("/usr/bin/convert '" + png.string() + "' -alpha off -fuzz 2% -format '%@' info:");
+    const std::string box = run_command("/usr/bin/convert '" + png.string() + "' -alpha off -fuzz 2% -format '%@' info:");
     ASSERT_EQ(std::sscanf(box.c_str(), "%dx%d+%d+%d", &w, &h, &left, &top), 4) << box;
     const Ink ink = ink_of(c.display ? kDisplay : kBody, x, y, c.size, c.word);
     EXPECT_NEAR(left, ink.left, 2);
@@ -124,12 +116,12 @@ TEST_P(Words, LandWhereTheirGlyphsSay) {
     EXPECT_NEAR(top + h, ink.bottom, 2);
 
     // The strokes' full colour is the text colour (1, 0.812, 0.2).
-    const std::string peak = run("/usr/bin/convert '" + png.string() +
+    const std::string peak = run_command("/usr/bin/convert '" + png.string() +
                                  "' -alpha off -format '%[fx:round(maxima.r*255)] %[fx:round(maxima.g*255)] "
                                  "%[fx:round(maxima.b*255)]' info:");
     EXPECT_EQ(peak, "255 207 51");
     // Text, not a block: well under half of the inked box is lit.
-    const std::string lit = run("/usr/bin/convert '" + png.string() + "' -alpha off -crop " + box +
+    const std::string lit = run_command("/usr/bin/convert '" + png.string() + "' -alpha off -crop " + box +
                                 " +repage -colorspace gray -threshold 50% -format '%[fx:mean]' info:");
     const double share = std::stod(lit);
     EXPECT_GT(share, 0.1);

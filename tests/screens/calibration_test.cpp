@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/run_command.h"
+
 namespace {
 
 using kav::CalibrationScreen;
@@ -204,20 +206,11 @@ TEST(ClickTrack, SoxHearsTwentyFourSecondsOfClicksAt1500Hertz) {
     const std::vector<uint8_t> wave = kav::make_click_track();
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "solvane-click-track.wav";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
-    auto run = [](const std::string& command) {
-        std::string out;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[512];
-            while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-            pclose(pipe);
-        }
-        return out;
-    };
-    EXPECT_EQ(run("soxi -D '" + file.string() + "'"), "24.000000\n");
-    EXPECT_EQ(run("soxi -r '" + file.string() + "'"), "44100\n");
-    EXPECT_EQ(run("soxi -c '" + file.string() + "'"), "1\n");
+    EXPECT_EQ(kav::test::run_command("soxi -D '" + file.string() + "'"), "24.000000\n");
+    EXPECT_EQ(kav::test::run_command("soxi -r '" + file.string() + "'"), "44100\n");
+    EXPECT_EQ(kav::test::run_command("soxi -c '" + file.string() + "'"), "1\n");
     // The first click alone: its rough frequency, as sox estimates it.
-    const std::string stat = run("sox '" + file.string() + "' -n trim 0 0.09 stat 2>&1");
+    const std::string stat = kav::test::run_command("sox '" + file.string() + "' -n trim 0 0.09 stat 2>&1");
     const size_t at = stat.find("Rough   frequency:");
     ASSERT_NE(at, std::string::npos) << stat;
     EXPECT_NEAR(std::stod(stat.substr(at + 18)), 1500, 60);
