@@ -104,6 +104,7 @@ Settings parse_settings(std::string_view text) {
     s.wide = member_flag(*doc, "wide");
     s.fullscreen = member_flag(*doc, "fullscreen");
     if (const Json* v = doc->find("keys")) s.keys = v->kind == Json::kString ? v->text : std::string();
+    if (const Json* v = doc->find("padMap")) s.padMap = v->kind == Json::kString ? v->text : std::string();
     s.audioOffset = member_int(*doc, "audioOffset", 0);
     s.sceneOpacity = std::clamp(member_int(*doc, "sceneOpacity", 100), 0, 100);
     s.unlockAll = member_flag(*doc, "unlockAll");
@@ -126,6 +127,7 @@ std::string settings_text(const Settings& s) {
     std::string out = "{\"language\":" + desktop::quoted(s.language) + ",\"wide\":" + (s.wide ? "1" : "0") +
                       ",\"fullscreen\":" + (s.fullscreen ? "1" : "0");
     if (!s.keys.empty()) out += ",\"keys\":" + desktop::quoted(s.keys);
+    if (!s.padMap.empty()) out += ",\"padMap\":" + desktop::quoted(s.padMap);
     if (s.audioOffset != 0) out += ",\"audioOffset\":" + std::to_string(s.audioOffset);
     if (s.sceneOpacity != 100) out += ",\"sceneOpacity\":" + std::to_string(s.sceneOpacity);
     if (s.unlockAll) out += ",\"unlockAll\":1";

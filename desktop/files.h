@@ -15,6 +15,7 @@ struct Settings {
     bool wide = false;
     bool fullscreen = false;
     std::string keys;             // the key map's text; empty: the default map
+    std::string padMap;           // the dance pads' map (screens/pad_map.h); empty: the default map
     int32_t audioOffset = 0;
     int32_t sceneOpacity = 100;   // 0..100
     bool unlockAll = false;

@@ -85,7 +85,6 @@ private:
     bool playing() const { return phase_ == FlowPhase::kPlay || phase_ == FlowPhase::kDemo; }
     int setting(int index) const { return kav_settings_get(index); }
 
-    double input_time_ = 0;
     GameWindow window_;
     Settings settings_;
     HostInput input_;
@@ -268,7 +267,7 @@ void GameApp::load_dancer() {
 }
 
 void GameApp::handle_event(const SDL_Event& event, double now_ms) {
-    switch (input_.handle(event, phase_, selection_ready_, input_time_, now_ms)) {
+    switch (input_.handle(event, phase_, selection_ready_, now_ms)) {
         case InputRequest::kQuit: running_ = false; break;
         case InputRequest::kLeave:
             exit_code_ = 1;
@@ -440,7 +439,8 @@ int GameApp::run() {
     for (int n = 0; n < 256; ++n) {
         if (const fs::path* path = library_.find("sfx:" + std::to_string(n))) audio_.load_sound(n, *path);
     }
-    input_ = HostInput(KeyMap::parse(settings_.keys).value_or(KeyMap{}));
+    input_ = HostInput(KeyMap::parse(settings_.keys).value_or(KeyMap{}), PadMap::parse(settings_.padMap).value_or(PadMap{}));
+    input_.pads().open_present();
     if (settings_.machine) kav_settings_load_values(settings_.machine->data(), static_cast<int>(settings_.machine->size()));
     kav_coin_configure(setting(KAV_SETTING_COIN_SETTING), setting(KAV_SETTING_GAME_MODE) == KAV_GAME_MODE_EVENT);
     kav_set_wide(settings_.wide);
@@ -452,14 +452,11 @@ int GameApp::run() {
     std::string reason;
     if (!start_attract(reason)) return fatal("The game could not start: " + reason + ".");
 
-    double previous = now();
     while (running_) {
         const double t = now();
         window_.raise_while_starting(t);
-        input_time_ = (previous + t) / 2;
-        previous = t;
         SDL_Event event;
-        while (SDL_PollEvent(&event)) handle_event(event, t);
+        while (SDL_PollEvent(&event)) handle_event(event, now());
         if (!running_) break;
         if (!window_.frame_due(t)) continue;
         const double frame_start = now();

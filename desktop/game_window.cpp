@@ -40,7 +40,9 @@ bool GameWindow::start_video() {
     SDL_SetMainReady();
     SDL_SetHint("SDL_WINDOWS_DPI_SCALING", "1");
     SDL_SetHint("SDL_HINT_FORCE_RAISEWINDOW", "1");
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0) return false;
+    // Dance pads keep playing while another window has the focus.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) return false;
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     origin_ = SDL_GetPerformanceCounter() - SDL_GetTicks64() * frequency / 1000;
     ms_per_tick_ = 1000.0 / static_cast<double>(frequency);
@@ -98,6 +100,9 @@ void GameWindow::drawable_size(int& width, int& height) const {
 }
 
 void GameWindow::swap(double frame_start_ms) {
+    // Events that arrived while the frame was drawn are queued, and so stamped, before the swap
+    // waits for the display.
+    SDL_PumpEvents();
     SDL_GL_SwapWindow(window_);
     const double frame_ms = now() - frame_start_ms;
     if (vsync_pacing_) vsync_pacing_ = swaps_.still_pacing(frame_ms);

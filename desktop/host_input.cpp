@@ -1,5 +1,8 @@
 #include "desktop/host_input.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "desktop/game_window.h"
 #include "engine/kav.h"
 
@@ -79,21 +82,46 @@ std::string key_code(SDL_Scancode s) {
     return {};
 }
 
-InputRequest HostInput::handle(const SDL_Event& event, FlowPhase phase, bool selection_ready, double input_ms,
-                               double now_ms) {
-    if (event.type == SDL_QUIT) return InputRequest::kQuit;
-    if (event.type == SDL_WINDOWEVENT) {
-        const Uint8 what = event.window.event;
-        if (what == SDL_WINDOWEVENT_FOCUS_LOST) release_held(now_ms);
-        return seen_again(event.window) ? InputRequest::kPacingChanged : InputRequest::kNothing;
+double arrival_ms(const SDL_Event& event, double now_ms) {
+    constexpr Uint32 kStaleMs = 1000;
+    const Uint32 stamp = event.common.timestamp;
+    const uint64_t now_tick = static_cast<uint64_t>(std::max(now_ms, 0.0));
+    const Uint32 age = static_cast<Uint32>(now_tick) - stamp;  // modulo 2^32, as SDL's ticks wrap
+    if (stamp == 0 || age > kStaleMs || age > now_tick) return now_ms;
+    return std::min(now_ms, static_cast<double>(now_tick - age) + 0.5);
+}
+
+InputRequest HostInput::handle(const SDL_Event& event, FlowPhase phase, bool selection_ready, double now_ms) {
+    switch (event.type) {
+        case SDL_QUIT: return InputRequest::kQuit;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_held(now_ms);
+            return seen_again(event.window) ? InputRequest::kPacingChanged : InputRequest::kNothing;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (event.key.repeat) return InputRequest::kNothing;
+            const bool down = event.type == SDL_KEYDOWN;
+            if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+                const bool attract_running = phase != FlowPhase::kStarting && phase != FlowPhase::kService;
+                return down && attract_running ? InputRequest::kLeave : InputRequest::kNothing;
+            }
+            const int action = keys_.action_for(key_code(event.key.keysym.scancode));
+            return act(action, down, phase, selection_ready, arrival_ms(event, now_ms));
+        }
+        default: {
+            // A pad pulled out releases what it held at once; its own presses keep their arrival.
+            const double at = event.type == SDL_JOYDEVICEREMOVED ? now_ms : arrival_ms(event, now_ms);
+            InputRequest request = InputRequest::kNothing;
+            for (const PadEdge& edge : pads_.handle(event)) {
+                const InputRequest r = act(pad_map_.action_for(edge.input), edge.down, phase, selection_ready, at);
+                if (r != InputRequest::kNothing) request = r;
+            }
+            return request;
+        }
     }
-    if ((event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) || event.key.repeat) return InputRequest::kNothing;
-    const bool down = event.type == SDL_KEYDOWN;
-    const bool attract_running = phase != FlowPhase::kStarting && phase != FlowPhase::kService;
-    if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-        return down && attract_running ? InputRequest::kLeave : InputRequest::kNothing;
-    }
-    const int action = keys_.action_for(key_code(event.key.keysym.scancode));
+}
+
+InputRequest HostInput::act(int action, bool down, FlowPhase phase, bool selection_ready, double at_ms) {
     if (action >= KAV_ACTION_TEST) {
         if (phase != FlowPhase::kService) {
             return down && action == KAV_ACTION_TEST && phase != FlowPhase::kStarting ? InputRequest::kOpenService
@@ -111,7 +139,7 @@ InputRequest HostInput::handle(const SDL_Event& event, FlowPhase phase, bool sel
     if (is_center(action) && phase == FlowPhase::kAttract && !selection_ready) return InputRequest::kNothing;
     if (down) held_.insert(action);
     else held_.erase(action);
-    kav_input(action, down ? 1 : 0, input_ms);
+    kav_input(action, down ? 1 : 0, at_ms);
     return InputRequest::kNothing;
 }
 

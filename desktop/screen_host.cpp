@@ -11,6 +11,7 @@
 #include "desktop/files.h"
 #include "desktop/game_window.h"
 #include "desktop/host_input.h"
+#include "desktop/pads.h"
 #include "engine/kav.h"
 
 namespace kav::desktop {
@@ -75,6 +76,9 @@ int run_key_map() {
     Settings settings;
     if (!open_screen(window, settings)) return 2;
     kav_keymap_open(settings.keys.c_str(), spanish(settings) ? 1 : 0);
+    kav_keymap_pads(settings.padMap.c_str());
+    Pads pads;
+    pads.open_present();
     while (kav_keymap_finished() == KAV_SCREEN_RUNNING) {
         const double now = window.now();
         window.raise_while_starting(now);
@@ -91,12 +95,17 @@ int run_key_map() {
                 if (!code.empty()) kav_keymap_key(code.c_str());
             } else if (const std::optional<Click> click = left_click(event, window.window())) {
                 kav_keymap_click(click->window_width, click->window_height, click->x, click->y);
+            } else {
+                for (const PadEdge& edge : pads.handle(event)) {
+                    if (edge.down) kav_keymap_pad(edge.input.c_str());
+                }
             }
         }
         if (window.frame_due(now)) draw_frame(window, now, kNoMusic);
     }
     if (kav_keymap_finished() == KAV_SCREEN_SAVED) {
         settings.keys = kav_keymap_result();
+        settings.padMap = kav_keymap_pad_result();
         save(window, settings);
     }
     kav_keymap_close();
@@ -115,13 +124,11 @@ int run_calibration() {
     const std::span<const uint8_t> click_track(kav_calibration_track(),
                                                static_cast<size_t>(kav_calibration_track_size()));
     bool clicking = false;
-    double previous = window.now();
+    Pads pads;
+    pads.open_present();
     while (kav_calibration_finished() == KAV_SCREEN_RUNNING) {
         const double now = window.now();
         window.raise_while_starting(now);
-        // A key is taken as pressed half-way through the turn in which it arrived.
-        const double tap_time = (previous + now) / 2;
-        previous = now;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
@@ -133,9 +140,15 @@ int run_calibration() {
                 if (seen_again(event.window)) window.resume_pacing();
             } else if (key_press(event)) {
                 if (escape(event)) kav_calibration_cancel();
-                else kav_calibration_tap(tap_time);
+                else kav_calibration_tap(arrival_ms(event, window.now()));
             } else if (const std::optional<Click> click = left_click(event, window.window())) {
                 kav_calibration_click(click->window_width, click->window_height, click->x, click->y);
+            } else {
+                // A step on any pad input taps like a key.
+                const double arrived = arrival_ms(event, window.now());
+                for (const PadEdge& edge : pads.handle(event)) {
+                    if (edge.down) kav_calibration_tap(arrived);
+                }
             }
         }
         const bool wanted = sound && kav_calibration_wants_audio() == 1;

@@ -73,6 +73,14 @@ void kav_keymap_key(const char* code) {
     if (engine->key_map_screen && code) engine->key_map_screen->press_key(code);
 }
 
+void kav_keymap_pads(const char* text) {
+    if (engine->key_map_screen) engine->key_map_screen->pads = kav::PadMap::parse(text ? text : "").value_or(kav::PadMap{});
+}
+
+void kav_keymap_pad(const char* input) {
+    if (engine->key_map_screen && input) engine->key_map_screen->press_pad(input);
+}
+
 void kav_keymap_click(int width, int height, double x, double y) {
     if (engine->key_map_screen) kav::click_in_game(*engine, *engine->key_map_screen, width, height, x, y);
 }
@@ -83,6 +91,12 @@ const char* kav_keymap_result(void) {
     kav::Engine& e = *engine;
     e.keymap_result_text = e.key_map_screen ? e.key_map_screen->map.serialize() : std::string();
     return e.keymap_result_text.c_str();
+}
+
+const char* kav_keymap_pad_result(void) {
+    kav::Engine& e = *engine;
+    e.padmap_result_text = e.key_map_screen ? e.key_map_screen->pads.serialize() : std::string();
+    return e.padmap_result_text.c_str();
 }
 
 void kav_keymap_close(void) { engine->key_map_screen.reset(); }

@@ -46,6 +46,7 @@ struct Engine {
     std::vector<uint8_t> calibration_track;  // the click track's WAVE file while calibrating
     Texture ui_atlas;
     std::string keymap_result_text;          // keeps the text kav_keymap_result returned alive
+    std::string padmap_result_text;          // the same for kav_keymap_pad_result
 
     FixedClock calibration_clock;
     bool calibration_synced = false;

@@ -342,12 +342,20 @@ KAV_API const char* kav_keymap_normalize(const char* text);
 KAV_API void kav_keymap_open(const char* text, int spanish);
 /* A key pressed, as its key code name ("KeyZ"); "Escape" clears the selection, or cancels. */
 KAV_API void kav_keymap_key(const char* code);
+/* The stored dance pad map's text, after kav_keymap_open (a text that is not a pad map gives the
+   default pad map; without this call the screen starts from the default pad map). */
+KAV_API void kav_keymap_pads(const char* text);
+/* A dance pad input pressed, by its name ("P1 B3", "P2 H1U", "P1 A2+"): bound to the selected
+   action unless another action has it. */
+KAV_API void kav_keymap_pad(const char* input);
 /* A left click at pixel (x, y) of a window or drawable of width x height pixels. */
 KAV_API void kav_keymap_click(int width, int height, double x, double y);
 /* KAV_SCREEN_RUNNING, _SAVED or _CANCELLED; KAV_SCREEN_RUNNING without a screen. */
 KAV_API int kav_keymap_finished(void);
 /* The edited map's text, valid until the next call of this function; empty without a screen. */
 KAV_API const char* kav_keymap_result(void);
+/* The edited pad map's text, valid until the next call of this function. */
+KAV_API const char* kav_keymap_pad_result(void);
 KAV_API void kav_keymap_close(void);
 
 /* ---- Audio calibration screen ------------------------------------------------------------- */

@@ -83,6 +83,17 @@ void KeyMapScreen::press_key(std::string_view code) {
     }
 }
 
+void KeyMapScreen::press_pad(std::string_view input) {
+    if (selected < 0 || !is_pad_input(input)) return;
+    const int holder = pads.action_for(input);
+    if (holder == -1 || holder == selected) {
+        pads.inputs[static_cast<size_t>(selected)] = std::string(input);
+        selected = conflict = -1;
+    } else {
+        conflict = holder;  // an input is never taken from another action
+    }
+}
+
 void KeyMapScreen::click(float x, float y) {
     conflict = -1;
     for (int action = 0; action < kActionCount; ++action) {
@@ -92,7 +103,10 @@ void KeyMapScreen::click(float x, float y) {
         }
     }
     selected = -1;
-    if (kResetBox.contains(x, y)) map = KeyMap{};
+    if (kResetBox.contains(x, y)) {
+        map = KeyMap{};
+        pads = PadMap{};
+    }
     else if (kSaveBox.contains(x, y)) result = kSaved;
 }
 
@@ -128,7 +142,15 @@ void KeyMapScreen::draw(DrawList& list) {
         ui::shape(list, atlas, panel == KAV_PANEL_CENTER ? ui::Shape::kRing : ui::Shape::kArrow, box.inset(5), shaded(color),
                   kPanelTurn[static_cast<size_t>(panel)]);
         const std::string label = key_label(map.keys[static_cast<size_t>(action)]);
-        ui::text_centered(list, atlas, box, label.size() < 4 ? 22 : 14, label, red(panel) ? ui::kLight : ui::kDark);
+        const std::string& pad = pads.inputs[static_cast<size_t>(action)];
+        const Color ink = red(panel) ? ui::kLight : ui::kDark;
+        if (pad.empty()) {
+            ui::text_centered(list, atlas, box, label.size() < 4 ? 22 : 14, label, ink);
+        } else {
+            // The key above, the pad input below.
+            ui::text_centered(list, atlas, {box.x, box.y + 6, box.w, 26}, label.size() < 4 ? 20 : 13, label, ink);
+            ui::text_centered(list, atlas, {box.x, box.y + 34, box.w, 16}, 11, pad, ink);
+        }
     }
 
     for (int action = KAV_LANE_COUNT; action < kActionCount; ++action) {
@@ -136,8 +158,10 @@ void KeyMapScreen::draw(DrawList& list) {
         halo(action, 6);
         ui::panel(list, atlas, box, 3, ui::kPanelFill, ui::kBorder);
         ui::text_centered(list, atlas, {box.x, box.y + 6, box.w, 14}, 12, action_name(action, language), ui::kMuted);
-        ui::text_centered(list, atlas, {box.x, box.y + 22, box.w, 22}, 17, key_label(map.keys[static_cast<size_t>(action)]),
-                          ui::kLight);
+        const std::string& pad = pads.inputs[static_cast<size_t>(action)];
+        const std::string key = key_label(map.keys[static_cast<size_t>(action)]);
+        ui::text_centered(list, atlas, {box.x, box.y + 22, box.w, 22}, pad.empty() ? 17 : 13,
+                          pad.empty() ? key : key + "  " + pad, ui::kLight);
     }
 
     ui::button(list, atlas, kResetBox, t.reset, false, true);

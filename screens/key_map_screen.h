@@ -1,5 +1,5 @@
-// The key map screen: the user binds the fifteen cabinet actions to keyboard keys by clicking a
-// control and pressing a key, in English or Spanish. It is drawn from the UI atlas, not from the
+// The key map screen: the user binds the fifteen cabinet actions to keyboard keys and dance pad
+// inputs by clicking a control and pressing a key or stepping on a pad, in English or Spanish. It is drawn from the UI atlas, not from the
 // game disc's pictures, and has no step: it changes only on keys and clicks.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "render/draw_list.h"
 #include "render/ui_widgets.h"
 #include "screens/key_map.h"
+#include "screens/pad_map.h"
 
 namespace kav {
 
@@ -25,6 +26,8 @@ public:
 
     // A key code name from the host; "Escape" clears the selection or cancels.
     void press_key(std::string_view code);
+    // A pad input's name from the host ("P1 B3").
+    void press_pad(std::string_view input);
     // A mouse click in game coordinates.
     void click(float x, float y);
     // Draws the screen; each call counts one frame of the selection's blinking.
@@ -34,10 +37,11 @@ public:
     static ui::Box target(int action);
 
     KeyMap map;
+    PadMap pads;            // the default pad map until the host gives the stored one
     bool spanish = false;
     Texture atlas;
     int32_t selected = -1;  // action waiting for a key, -1 for none
-    int32_t conflict = -1;  // action that already has the last key pressed, -1 for none
+    int32_t conflict = -1;  // action that already has the last key or pad input pressed, -1 for none
     int32_t result = kEditing;
     int32_t blink = 0;      // frames drawn
 };

@@ -46,9 +46,11 @@ protected:
         ASSERT_EQ(kav_begin(0, 3, 0, 0, 1, 3, 0, 42, 1000.0, 0.0, 0, 0), 1);
     }
 
-    InputRequest send(const SDL_Event& event, FlowPhase phase = FlowPhase::kPlay, double input_ms = 1500.0,
+    // Sends an event SDL stamped at `arrived_ms`, handled at `now_ms`.
+    InputRequest send(SDL_Event event, FlowPhase phase = FlowPhase::kPlay, double arrived_ms = 1500.0,
                       double now_ms = 1510.0, bool selection_ready = true) {
-        return input.handle(event, phase, selection_ready, input_ms, now_ms);
+        event.common.timestamp = static_cast<Uint32>(arrived_ms);
+        return input.handle(event, phase, selection_ready, now_ms);
     }
 
     std::vector<Queued> queued() const {
@@ -62,14 +64,15 @@ protected:
     HostInput input;  // the default key map: player 1 on Z Q S E C, player 2 on M U K O Period
 };
 
-TEST_F(HostEvents, PanelKeysBecomePressesAndReleasesStampedWithTheirLoopTurn) {
-    EXPECT_EQ(send(key_event(SDL_SCANCODE_Z, true), FlowPhase::kPlay, 1500.0), InputRequest::kNothing);
-    EXPECT_EQ(send(key_event(SDL_SCANCODE_K, true), FlowPhase::kPlay, 1512.5), InputRequest::kNothing);
+TEST_F(HostEvents, PanelKeysBecomePressesAndReleasesStampedWithTheirArrivalNotTheirHandling) {
+    // Handled 16 ms after they arrived, as after a frame that waited for the display.
+    EXPECT_EQ(send(key_event(SDL_SCANCODE_Z, true), FlowPhase::kPlay, 1500.0, 1516.0), InputRequest::kNothing);
+    EXPECT_EQ(send(key_event(SDL_SCANCODE_K, true), FlowPhase::kPlay, 1512.0, 1516.0), InputRequest::kNothing);
     send(key_event(SDL_SCANCODE_Z, true, true), FlowPhase::kPlay, 1520.0);  // a key repeat: nothing
-    send(key_event(SDL_SCANCODE_Z, false), FlowPhase::kPlay, 1540.0);
-    EXPECT_EQ(queued(), (std::vector<Queued>{{step_at(1500.0), 0, true},
+    send(key_event(SDL_SCANCODE_Z, false), FlowPhase::kPlay, 1540.0, 1541.0);
+    EXPECT_EQ(queued(), (std::vector<Queued>{{step_at(1500.5), 0, true},
                                              {step_at(1512.5), 7, true},
-                                             {step_at(1540.0), 0, false}}));
+                                             {step_at(1540.5), 0, false}}));
     EXPECT_EQ(input.held(), (std::set<int>{7}));
 }
 
@@ -150,5 +153,28 @@ TEST_F(HostEvents, TestOpensTheServiceMenuWhoseButtonsItThenDrives) {
     send(key_event(SDL_SCANCODE_Z, true), FlowPhase::kService);  // panels reach the input test
     EXPECT_TRUE(kav::engine->service->panels[0]);
 }
+
+struct ArrivalCase {
+    const char* name;
+    Uint32 stamp;
+    double now_ms;
+    double arrival_ms;
+};
+
+class Arrivals : public testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(Arrivals, AreTheMiddleOfTheStampsMillisecond) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.common.timestamp = GetParam().stamp;
+    EXPECT_DOUBLE_EQ(kav::desktop::arrival_ms(event, GetParam().now_ms), GetParam().arrival_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, Arrivals, testing::Values(
+    ArrivalCase{"JustQueued", 2000, 2000.9, 2000.5}, ArrivalCase{"HandledAFrameLater", 1984, 2000.2, 1984.5},
+    ArrivalCase{"InTheMillisecondOfNow", 2000, 2000.2, 2000.2}, ArrivalCase{"Unstamped", 0, 2000.2, 2000.2},
+    ArrivalCase{"OlderThanASecond", 900, 2000.2, 2000.2}, ArrivalCase{"FromTheFuture", 2003, 2000.2, 2000.2},
+    ArrivalCase{"AcrossTheTicksWrap", 0xFFFFFFF0u, 4294967306.0, 4294967280.5}),
+    [](const testing::TestParamInfo<ArrivalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -72,6 +72,17 @@ TEST(Settings, KeysThatAreNotTextReadEmpty) {
     EXPECT_EQ(parse_settings(R"({"keys":"KeyZ"})").keys, "KeyZ");
 }
 
+TEST(Settings, ThePadMapIsAMemberOfItsOwnBesideTheKeys) {
+    Settings s;
+    s.keys = "KeyZ,KeyQ,KeyS,KeyE,KeyC,KeyM,KeyU,KeyK,KeyO,Period,Digit5,Digit6,F2,F3,F4";
+    s.padMap = "P1 B4,P1 B2,,,,P2 H1U";
+    const std::string text = settings_text(s);
+    EXPECT_NE(text.find(",\"padMap\":\"P1 B4,P1 B2,,,,P2 H1U\""), std::string::npos) << text;
+    EXPECT_EQ(parse_settings(text), s);
+    EXPECT_EQ(parse_settings(R"({"padMap":[1]})").padMap, "");
+    EXPECT_EQ(settings_text(Settings{}).find("padMap"), std::string::npos);
+}
+
 TEST(Quoted, EscapesQuotesAndBackslashesAndDropsControlBytes) {
     EXPECT_EQ(kav::desktop::quoted("a\"b\\c\td\ne\xC3\xA9"), "\"a\\\"b\\\\cde\xC3\xA9\"");
 }

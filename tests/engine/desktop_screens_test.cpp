@@ -45,6 +45,29 @@ TEST_F(DesktopScreens, ClicksAreMappedThroughTheLetterbox) {
     EXPECT_EQ(kav_keymap_finished(), 0);
 }
 
+TEST_F(DesktopScreens, ASteppedPadInputBindsTheSelectedActionUnlessAnotherHasIt) {
+    const std::string kDefaultPads = "P1 B1,P1 B2,P1 B3,P1 B4,P1 B5,P2 B1,P2 B2,P2 B3,P2 B4,P2 B5,P1 B9,P2 B9,,,";
+    EXPECT_STREQ(kav_keymap_pad_result(), "");
+    kav_keymap_open("", 0);
+    EXPECT_EQ(kav_keymap_pad_result(), kDefaultPads);  // before the stored map arrives
+    kav_keymap_pads("P1 B1,P1 B2,P1 B3,P1 B4,P1 B5,,,,,,,,P1 B12,,");
+    kav_keymap_click(640, 480, 170, 200);  // player 1's center panel
+    kav_keymap_pad("P1 B1");               // player 1's down-left has it: refused and named
+    EXPECT_EQ(kav::engine->key_map_screen->conflict, 0);
+    kav_keymap_pad("P1 Q1");               // not a pad input
+    kav_keymap_pad(nullptr);
+    kav_keymap_pad("P2 H1U");
+    EXPECT_EQ(kav::engine->key_map_screen->selected, -1);
+    kav_keymap_key("KeyP");                // nothing selected any more: the keys are as they were
+    const std::string keys = kav_keymap_result();
+    EXPECT_EQ(std::string(kav_keymap_pad_result()), "P1 B1,P1 B2,P2 H1U,P1 B4,P1 B5,,,,,,,,P1 B12,,");
+    EXPECT_EQ(keys, kDefaultText);  // the two results are kept apart
+    kav_keymap_click(640, 480, 100, 430);  // Reset: both maps
+    EXPECT_EQ(kav_keymap_pad_result(), kDefaultPads);
+    kav_keymap_pads("\"\"");
+    EXPECT_EQ(kav_keymap_pad_result(), kDefaultPads);
+}
+
 TEST_F(DesktopScreens, EscapeCancelsTheKeyMapScreen) {
     kav_keymap_open("", 0);
     kav_keymap_key("Escape");

@@ -1,0 +1,140 @@
+// virtual-pads PIPE MODE: runs one of the game's windowed modes ("--play", "--keys",
+// "--calibrate") in this process, with SDL virtual dance pads that lines written into the named
+// pipe PIPE plug in, step on and pull out, as a player with USB pads would:
+//   attach             plugs in a pad like the common USB dance pad: 12 buttons, one hat
+//   detach N           pulls out the Nth pad plugged in (counted from 1, in the order of attach)
+//   press N B          steps on button B (from 1) of the Nth pad; release N B steps off
+// Pads are identical: the game tells them apart only by their order of arrival.
+// At the end it prints how long the presses took to reach the game's event queue, and the
+// mode's exit status is its own.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "desktop/game_host.h"
+#include "desktop/screen_host.h"
+
+namespace {
+
+constexpr int kButtons = 12;
+constexpr int kHats = 1;
+
+struct Attached {
+    SDL_Joystick* joystick = nullptr;  // null once pulled out
+    SDL_JoystickID id = -1;
+};
+
+std::mutex guard;
+std::vector<Attached> pads;
+// Press times waiting for their event, by instance and button; the delays measured.
+std::map<std::pair<SDL_JoystickID, int>, Uint64> pressed_at;
+std::vector<double> delays_ms;
+
+double ms_between(Uint64 from, Uint64 to) {
+    return static_cast<double>(to - from) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Called by SDL as each event is queued, on the thread that pumps the events.
+int watch_events(void*, SDL_Event* event) {
+    if (event->type != SDL_JOYBUTTONDOWN) return 1;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    std::lock_guard<std::mutex> hold(guard);
+    const auto found = pressed_at.find({event->jbutton.which, event->jbutton.button});
+    if (found != pressed_at.end()) {
+        delays_ms.push_back(ms_between(found->second, now));
+        pressed_at.erase(found);
+    }
+    return 1;
+}
+
+int device_index_of(SDL_JoystickID id) {
+    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+        if (SDL_JoystickGetDeviceInstanceID(index) == id) return index;
+    }
+    return -1;
+}
+
+void attach() {
+    if (pads.empty()) SDL_AddEventWatch(watch_events, nullptr);
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_DANCE_PAD, 0, kButtons, kHats);
+    SDL_Joystick* joystick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (!joystick) {
+        std::fprintf(stderr, "virtual-pads: no pad attached: %s\n", SDL_GetError());
+        return;
+    }
+    pads.push_back({joystick, SDL_JoystickInstanceID(joystick)});
+}
+
+Attached* pad(int n) {
+    if (n < 1 || n > static_cast<int>(pads.size()) || !pads[static_cast<size_t>(n - 1)].joystick) return nullptr;
+    return &pads[static_cast<size_t>(n - 1)];
+}
+
+void run_command(const std::string& line) {
+    char verb[16] = {};
+    int n = 0, button = 0;
+    const int fields = std::sscanf(line.c_str(), "%15s %d %d", verb, &n, &button);
+    std::lock_guard<std::mutex> hold(guard);
+    if (fields >= 1 && std::strcmp(verb, "attach") == 0) {
+        attach();
+    } else if (fields == 2 && std::strcmp(verb, "detach") == 0) {
+        if (Attached* p = pad(n)) {
+            const int index = device_index_of(p->id);
+            SDL_JoystickClose(p->joystick);
+            p->joystick = nullptr;
+            if (index >= 0) SDL_JoystickDetachVirtual(index);
+        }
+    } else if (fields == 3 && (std::strcmp(verb, "press") == 0 || std::strcmp(verb, "release") == 0)) {
+        Attached* p = pad(n);
+        if (!p || button < 1 || button > kButtons) return;
+        const bool down = verb[0] == 'p';
+        if (down) pressed_at[{p->id, button - 1}] = SDL_GetPerformanceCounter();
+        SDL_JoystickSetVirtualButton(p->joystick, button - 1, down ? SDL_PRESSED : SDL_RELEASED);
+    } else {
+        std::fprintf(stderr, "virtual-pads: unknown command: %s\n", line.c_str());
+    }
+}
+
+void read_commands(const std::string& pipe) {
+    std::ifstream in(pipe);
+    for (std::string line; std::getline(in, line);) run_command(line);
+}
+
+void report_delays() {
+    std::lock_guard<std::mutex> hold(guard);
+    if (delays_ms.empty()) return;
+    double sum = 0;
+    for (const double d : delays_ms) sum += d;
+    std::fprintf(stderr, "virtual-pads: %zu presses reached the event queue %.2f ms after they were made on average, %.2f ms at most\n",
+                 delays_ms.size(), sum / static_cast<double>(delays_ms.size()),
+                 *std::max_element(delays_ms.begin(), delays_ms.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: virtual-pads PIPE --play|--keys|--calibrate\n");
+        return 2;
+    }
+    const std::string mode = argv[2];
+    // The reader waits for the test to open the pipe; it ends with the process.
+    std::thread(read_commands, std::string(argv[1])).detach();
+    int result = 2;
+    if (mode == "--play") result = kav::desktop::run_game();
+    else if (mode == "--keys") result = kav::desktop::run_key_map();
+    else if (mode == "--calibrate") result = kav::desktop::run_calibration();
+    report_delays();
+    std::fflush(stderr);
+    // The reader may still be blocked on the pipe.
+    std::_Exit(result);
+}
