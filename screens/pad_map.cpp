@@ -48,7 +48,7 @@ PadMap::PadMap() {
 }
 
 std::optional<PadMap> PadMap::parse(std::string_view text) {
-    if (text.size() > kMaxPadMapText) return std::nullopt;
+    if (text.empty() || text.size() > kMaxPadMapText) return std::nullopt;
     for (const char c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\' || c == 0x7f) return std::nullopt;
     }

@@ -37,8 +37,8 @@ struct PadMap {
 
     // A map from its text form: the fifteen entries separated by commas. Fewer entries leave the
     // last actions unbound, more (from a newer build) are dropped, and an input bound twice keeps
-    // its first action only. Nothing when the text is too long or holds a control byte, a quote
-    // or a backslash.
+    // its first action only. Nothing when the text is empty (no map stored), too long, or holds a
+    // control byte, a quote or a backslash.
     static std::optional<PadMap> parse(std::string_view text);
     std::string serialize() const;
     // The first action bound to the input, or -1.

@@ -88,13 +88,10 @@ protected:
         return wait_for_screen("credit-mode-screen", help, 0.05);
     }
 
-    // The results once every row has counted up: a dark screen with the rows lit.
-    static bool results_shown(const fs::path& p) { return mean_of(p) < 0.15 && mean_of(p, kResultRows) > 0.3; }
 
     // The attract loop's logo again, as before the coins.
     bool logo_again(const fs::path& p) { return difference(logo_, p, kWhole) < 0.03; }
 
-    inline static const std::string kResultRows = "190x440+385+140";
 
     // The nonstop mode: the mode screen's down-right panel.
     inline static const std::string kNonstop = "c c";

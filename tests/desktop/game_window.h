@@ -70,6 +70,12 @@ inline bool bright(const fs::path& picture) { return mean_of(picture) > 0.15; }
 // The intro's scan lines: game row 1 is window row 2 at 960 x 720.
 inline bool scan_lines(const fs::path& picture) { return mean_of(picture, "960x1+0+2") < 0.05 && mean_of(picture) > 0.05; }
 
+// The results' rows, in the middle of the screen.
+inline const std::string kResultRows = "190x440+385+140";
+
+// The results once every row has counted up: a dark screen with the rows lit.
+inline bool results_shown(const fs::path& p) { return mean_of(p) < 0.15 && mean_of(p, kResultRows) > 0.3; }
+
 class GameWindow : public testing::Test {
 protected:
     void SetUp() override {
@@ -92,11 +98,13 @@ protected:
     // once it shows.
     std::string start_game(const std::string& environment = "") { return start_mode("--play", environment); }
 
-    // Starts the program in a windowed mode ("--play", "--keys", "--calibrate") in the background;
-    // returns the window id once it shows. Its output goes to game.log, its exit status to status.
-    std::string start_mode(const std::string& mode, const std::string& environment = "") {
+    // Starts the program (or another that runs its modes) in a windowed mode ("--play", "--keys",
+    // "--calibrate") in the background; returns the window id once it shows. Its output goes to
+    // game.log, its exit status to status.
+    std::string start_mode(const std::string& mode, const std::string& environment = "",
+                           const std::string& program = std::string(KAV_BINARY_DIR) + "/solvane") {
         fs::remove(home_ / "status");
-        run_command(env_ + environment + "sh -c \"'" + std::string(KAV_BINARY_DIR) + "/solvane' " + mode + " > '" + (home_ / "game.log").string() +
+        run_command(env_ + environment + "sh -c \"'" + program + "' " + mode + " > '" + (home_ / "game.log").string() +
                     "' 2>&1; echo \\$? > '" + (home_ / "status").string() + "'\" > /dev/null 2>&1 &");
         for (int i = 0; i < 100; ++i) {
             const std::string id = run_command(env_ + "xdotool search --name '^Solvane: 2nd Reimplementation$' 2>/dev/null");

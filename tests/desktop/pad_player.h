@@ -1,7 +1,7 @@
 // A player on the left pad who steps every arrow of a chart on time: reads the chart from the
 // library, follows the music through the audio tap and sends each step's keys to the game's
 // window as its arrow reaches the targets, the way xdotool sends keys, but without a process
-// start between the music and the step.
+// start between the music and the step. follow_chart does the same for other feet (dance pads).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -39,6 +39,38 @@ inline std::vector<ChartStep> chart_steps(const std::filesystem::path& document)
     return steps;
 }
 
+// Follows the music through the tap and calls `feet` with each step's panels as its arrow reaches
+// the targets (`lag_ms` later for a player who hears the music late), down and 40 ms later up.
+// Returns how many steps were made, fewer when the music stopped for good; notes how late each
+// step was made after its moment in the music.
+template <typename Feet>
+int follow_chart(const std::vector<ChartStep>& steps, AudioTap& tap, int64_t start_frame, double lag_ms,
+                 std::vector<double>& lateness_ms, Feet feet) {
+    constexpr double kSilentGameMs = 3000;  // a music that stands still that long has ended
+    int made = 0;
+    double heard = -1, heard_at = AudioTap::now_ms();
+    for (const ChartStep& step : steps) {
+        while (true) {
+            const double music = tap.music_ms(start_frame);
+            const double left = step.time_ms + lag_ms - music;
+            if (left <= 0) break;
+            if (music != heard) {
+                heard = music;
+                heard_at = AudioTap::now_ms();
+            } else if (AudioTap::now_ms() - heard_at > kSilentGameMs) {
+                return made;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(std::min(left, 5.0) * 700)));
+        }
+        feet(step.panels, true);
+        lateness_ms.push_back(tap.music_ms(start_frame) - step.time_ms - lag_ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        feet(step.panels, false);
+        ++made;
+    }
+    return made;
+}
+
 class PadPlayer {
 public:
     PadPlayer(const std::string& display, const std::string& window)
@@ -56,41 +88,16 @@ public:
     int play(const std::vector<ChartStep>& steps, AudioTap& tap, int64_t start_frame, double lag_ms = 0) {
         // The default key map: down-left, up-left, center, up-right and down-right of player 1.
         static const KeySym kPanelKeys[5] = {XK_z, XK_q, XK_s, XK_e, XK_c};
-        int made = 0;
-        double heard = -1, heard_at = AudioTap::now_ms();
-        for (const ChartStep& step : steps) {
-            while (true) {
-                const double music = tap.music_ms(start_frame);
-                const double left = step.time_ms + lag_ms - music;
-                if (left <= 0) break;
-                // A music that stands still for seconds has ended: the game is gone.
-                if (music != heard) {
-                    heard = music;
-                    heard_at = AudioTap::now_ms();
-                } else if (AudioTap::now_ms() - heard_at > kSilentGameMs) {
-                    return made;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(std::min(left, 5.0) * 700)));
-            }
+        return follow_chart(steps, tap, start_frame, lag_ms, lateness_ms, [&](const std::string& panels, bool down) {
             for (int panel = 0; panel < 5; ++panel) {
-                if (step.panels[static_cast<size_t>(panel)] == '1') send(kPanelKeys[panel], true);
+                if (panels[static_cast<size_t>(panel)] == '1') send(kPanelKeys[panel], down);
             }
             XFlush(display_);
-            lateness_ms.push_back(tap.music_ms(start_frame) - step.time_ms - lag_ms);
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-            for (int panel = 0; panel < 5; ++panel) {
-                if (step.panels[static_cast<size_t>(panel)] == '1') send(kPanelKeys[panel], false);
-            }
-            XFlush(display_);
-            ++made;
-        }
-        return made;
+        });
     }
 
     // How late each step was sent after its moment in the music, as the tap reads the music.
     std::vector<double> lateness_ms;
-
-    static constexpr double kSilentGameMs = 3000;
 
 private:
     void send(KeySym key, bool down) {

@@ -76,12 +76,15 @@ TEST(PadMap, AShortMapLeavesTheLastActionsUnboundAndAnInputBoundTwiceKeepsItsFir
     EXPECT_EQ(map->action_for("P1 B1"), 0);
 }
 
-TEST(PadMap, TextThatIsNotAMapGivesNothing) {
+TEST(PadMap, TextThatIsNotAMapGivesNothingButAMapWithEveryActionUnboundIsOne) {
     for (const std::string& text : {std::string(kav::kMaxPadMapText + 1, 'P'), std::string("P1 B1\n,P1 B2"),
                                     std::string("P1 \"B1"), std::string("P1 B1\\"), std::string("P1 B1\x7f")}) {
         EXPECT_FALSE(PadMap::parse(text)) << text;
     }
-    EXPECT_TRUE(PadMap::parse(""));
+    EXPECT_FALSE(PadMap::parse(""));  // nothing stored
+    const std::optional<PadMap> unbound = PadMap::parse(",,,,,,,,,,,,,,");
+    ASSERT_TRUE(unbound);
+    EXPECT_EQ(unbound->action_for("P1 B1"), -1);
 }
 
 }  // namespace

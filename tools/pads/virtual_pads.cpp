@@ -4,6 +4,8 @@
 //   attach             plugs in a pad like the common USB dance pad: 12 buttons, one hat
 //   detach N           pulls out the Nth pad plugged in (counted from 1, in the order of attach)
 //   press N B          steps on button B (from 1) of the Nth pad; release N B steps off
+//   tallies            prints "tallies P1 perfect great good bad miss P2 ..." on standard output;
+//                      to be asked while the results show, when the play no longer changes them
 // Pads are identical: the game tells them apart only by their order of arrival.
 // At the end it prints how long the presses took to reach the game's event queue, and the
 // mode's exit status is its own.
@@ -22,6 +24,7 @@
 
 #include "desktop/game_host.h"
 #include "desktop/screen_host.h"
+#include "engine/kav.h"
 
 namespace {
 
@@ -99,6 +102,14 @@ void run_command(const std::string& line) {
         const bool down = verb[0] == 'p';
         if (down) pressed_at[{p->id, button - 1}] = SDL_GetPerformanceCounter();
         SDL_JoystickSetVirtualButton(p->joystick, button - 1, down ? SDL_PRESSED : SDL_RELEASED);
+    } else if (std::strcmp(verb, "tallies") == 0) {
+        std::string out = "tallies";
+        for (int player = 0; player < 2; ++player) {
+            out += " P" + std::to_string(player + 1);
+            for (int kind = KAV_TALLY_PERFECT; kind <= KAV_TALLY_MISS; ++kind) out += " " + std::to_string(kav_tally(player, kind));
+        }
+        std::printf("%s\n", out.c_str());
+        std::fflush(stdout);
     } else {
         std::fprintf(stderr, "virtual-pads: unknown command: %s\n", line.c_str());
     }

@@ -1,0 +1,112 @@
+// Dance pads as SDL's virtual pads in the real game loop: two identical pads plugged in, the first
+// pulled out and plugged in again in the attract loop, then a credit on it without a key: coins,
+// the start, the help, the mode and the song chosen and every arrow stepped.
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+#include "audio_tap.h"
+#include "game_window.h"
+#include "pad_player.h"
+#include "virtual_pads.h"
+
+namespace {
+
+using namespace kav::test;
+namespace fs = std::filesystem;
+
+// The default pad map: buttons 1 to 5 are the down-left, up-left, center, up-right and down-right
+// panels, button 9 the coin.
+constexpr int kUpLeft = 2, kCenter = 3, kCoin = 9;
+
+struct Tallies {
+    int perfect = 0, great = 0, good = 0, bad = 0, miss = 0;
+    int hits() const { return perfect + great + good; }
+};
+
+class PadWindow : public GameWindow {
+protected:
+    // The players' tallies as the program printed them last, from its log.
+    std::optional<std::array<Tallies, 2>> tallies() const {
+        const std::string log = run_command("grep '^tallies' '" + (home_ / "game.log").string() + "' | tail -n 1");
+        std::array<Tallies, 2> t;
+        const int read = std::sscanf(log.c_str(), "tallies P1 %d %d %d %d %d P2 %d %d %d %d %d", &t[0].perfect, &t[0].great,
+                                     &t[0].good, &t[0].bad, &t[0].miss, &t[1].perfect, &t[1].great, &t[1].good, &t[1].bad,
+                                     &t[1].miss);
+        if (read != 10) return std::nullopt;
+        return t;
+    }
+};
+
+TEST_F(PadWindow, APadPluggedInAgainPlaysACreditWithoutTouchingTheKeyboard) {
+    extract_library();
+    const std::vector<ChartStep> chart = chart_steps(home_ / "solvane-2nd" / "library" / "charts" / "song1_1.json");
+    ASSERT_GT(chart.size(), 20u);
+    AudioTap tap(home_ / "sound.pipe");
+    ASSERT_TRUE(tap.listening());
+    VirtualPads pads(home_ / "pads.pipe");
+    const std::string window = start_mode(pads.mode("--play"), tap.environment(), VirtualPads::program());
+    ASSERT_FALSE(window.empty()) << run_command("cat '" + (home_ / "game.log").string() + "'");
+    ASSERT_TRUE(pads.connect());
+    pads.send("attach");
+    pads.send("attach");
+    const fs::path logo = wait_for(window, "pads-logo", 30000, bright);
+    ASSERT_FALSE(logo.empty());
+
+    // The first pad is pulled out and plugged in again: it comes back as pad 1, the program's
+    // third, while the second stays pad 2.
+    pads.send("detach 1");
+    sleep_ms(200);
+    pads.send("attach");
+    constexpr int kFirst = 3;
+
+    // Five coins on the first pad make a credit, and its center step starts it.
+    for (int coin = 0; coin < 5; ++coin) pads.tap(kFirst, kCoin);
+    // The title with the start prompt, which keeps moving.
+    const fs::path title = wait_for(window, "pads-title", 20000, [&](const fs::path& p) {
+        return bright(p) && !scan_lines(p) && difference(logo, p, kWhole) > 0.05;
+    });
+    ASSERT_FALSE(title.empty()) << "the pad's coins were not taken";
+    pads.tap(kFirst, kCenter);
+    const fs::path help = wait_for_screen(window, "pads-help", title, 0.05);
+    ASSERT_FALSE(help.empty());
+    pads.tap(kFirst, kCenter);
+    const fs::path modes = wait_for_screen(window, "pads-modes", help, 0.05);
+    ASSERT_FALSE(modes.empty());
+    pads.tap(kFirst, kUpLeft);
+    pads.tap(kFirst, kUpLeft);
+    const fs::path songs = wait_for_screen(window, "pads-songs", modes, 0.02);
+    ASSERT_FALSE(songs.empty());
+    pads.tap(kFirst, kUpLeft);
+    pads.tap(kFirst, kUpLeft);
+    const double chosen = AudioTap::now_ms();
+    const std::optional<int64_t> music = tap.sound_start_after(chosen, 4096, 30000);
+    ASSERT_TRUE(music.has_value()) << "no play began";
+
+    // The player steps every arrow on the pad.
+    std::vector<double> lateness;
+    const int made = follow_chart(chart, tap, *music, 0, lateness, [&](const std::string& panels, bool down) {
+        for (int panel = 0; panel < 5; ++panel) {
+            if (panels[static_cast<size_t>(panel)] != '1') continue;
+            pads.send((down ? "press " : "release ") + std::to_string(kFirst) + " " + std::to_string(panel + 1));
+        }
+    });
+    EXPECT_EQ(made, static_cast<int>(chart.size()));
+    const fs::path results = wait_for(window, "pads-results", 60000, results_shown);
+    ASSERT_FALSE(results.empty()) << "the stepped stage was not cleared";
+    pads.send("tallies");
+    std::optional<std::array<Tallies, 2>> counted;
+    for (int waited = 0; !counted && waited < 5000; waited += 100) {
+        sleep_ms(100);
+        counted = tallies();
+    }
+    ASSERT_TRUE(counted.has_value());
+    const Tallies& t = (*counted)[0];
+    EXPECT_GE(t.hits(), static_cast<int>(chart.size() * 9 / 10));
+    EXPECT_LE(t.miss + t.bad, static_cast<int>(chart.size() / 10));
+    EXPECT_EQ((*counted)[1].hits() + (*counted)[1].miss, 0);  // player 2 did not play
+    key(window, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 1);
+}
+
+}  // namespace
