@@ -2,10 +2,10 @@
 // billboards, all as textured triangles of the draw list's mesh pass.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <span>
 
 #include "scenery/dancer.h"
+#include "scenery/matrix4.h"
 
 namespace kav {
 namespace {
@@ -122,12 +122,8 @@ const std::array<Billboards, 17> kBillboards = {{
     {1, 1.0f, Sheet::kSpot, 0.0f, 0.0f, kFrontSquare11, Plane::kFrontWall, kFrontSpots},
 }};
 
-constexpr float kDegree = static_cast<float>(std::numbers::pi) / 180.0f;
-
 // The fixed lens: 30 degrees of vertical view at 4:3, from 1 to 100 units.
-constexpr float kAspect = 4.0f / 3.0f;
-constexpr float kNear = 1.0f, kFar = 100.0f;
-constexpr float kHalfView = 15.0f;
+constexpr Lens kLens = {15.0f, 4.0f / 3.0f, 1.0f, 100.0f};
 
 // Appends triangles' corners, opening a new batch whenever the texture changes.
 class MeshWriter {
@@ -145,19 +141,6 @@ public:
 private:
     DrawList& list_;
 };
-
-Vec3 subtract(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-// Unit length; a zero vector keeps its (zero) components.
-Vec3 unit(const Vec3& v) {
-    float length = std::sqrt(dot(v, v));
-    if (length == 0.0f) length = 1.0f;
-    return {v[0] / length, v[1] / length, v[2] / length};
-}
 
 // A square as two triangles.
 constexpr std::array<size_t, 6> kTriangleCorners = {0, 1, 2, 0, 2, 3};
@@ -202,26 +185,8 @@ void Dancer::draw(DrawList& list, const DancerLights& lights) const {
     const Vec3 eye = {key[0], kStageLift - key[1], key[2]};
     const Vec3 target = {key[3], kStageLift - key[4], key[5]};
 
-    // The look-at view: rows s, u, -f.
-    const Vec3 f = unit(subtract(target, eye));
-    const Vec3 s = unit(cross(f, {0.0f, 1.0f, 0.0f}));
-    const Vec3 u = cross(s, f);
-    const Matrix4 view = {s[0], u[0], -f[0], 0, s[1], u[1], -f[1], 0, s[2], u[2], -f[2], 0,
-                          -dot(s, eye), -dot(u, eye), dot(f, eye), 1};
-    const float cotangent = 1.0f / std::tan(kHalfView * kDegree);
-    Matrix4 projection{};
-    projection[0] = cotangent / kAspect;
-    projection[5] = cotangent;
-    projection[10] = (kFar + kNear) / (kNear - kFar);
-    projection[11] = -1.0f;
-    projection[14] = 2.0f * kFar * kNear / (kNear - kFar);
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + row] * view[column * 4 + k];
-            list.mesh_matrix[column * 4 + row] = sum;
-        }
-    }
+    const Matrix4 camera = camera_matrix(eye, target, {0.0f, 1.0f, 0.0f}, kLens);
+    std::copy(camera.begin(), camera.end(), list.mesh_matrix);
 
     MeshWriter writer(list);
     for (const Part& part : parts) {

@@ -7,6 +7,7 @@
 
 #include "documents/ascii.h"
 #include "documents/byte_order.h"
+#include "documents/model_file.h"
 #include "scenery/dancer.h"
 
 namespace kav {
@@ -19,6 +20,7 @@ public:
     explicit Bytes(std::string_view data) : data_(data) {}
 
     uint64_t size() const { return data_.size(); }
+    std::span<const uint8_t> span() const { return {at(0), data_.size()}; }
     bool fits(uint64_t offset, uint64_t length) const { return offset <= size() && length <= size() - offset; }
     uint32_t u32(uint64_t offset) const { return fits(offset, 4) ? read_le32(at(offset)) : 0; }
     uint16_t u16(uint64_t offset) const { return fits(offset, 2) ? read_le16(at(offset)) : 0; }
@@ -35,27 +37,13 @@ private:
     std::string_view data_;
 };
 
-// Model header and record sizes.
-constexpr uint64_t kModelHeader = 60;
-constexpr uint64_t kVertexRecord = 12;
-constexpr uint64_t kUvRecord = 12;
-constexpr uint64_t kSkippedRecordA = 12;
-constexpr uint64_t kSkippedRecordB = 40;
-constexpr uint64_t kFaceRecord = 36;
-constexpr uint64_t kPartHeader = 88;  // group count, 20 ignored bytes, 64-byte name
-constexpr uint64_t kPartNameOffset = 24;
-constexpr uint64_t kPartName = 64;
-constexpr uint64_t kFaceGroup = 72;   // 64 ignored bytes, first face, face count
-constexpr uint64_t kFaceGroupFirst = 64;
+using namespace model_file;
 
 // Link file.
 constexpr uint32_t kMaxLinkVertices = 200;
 constexpr uint64_t kLinkTail = 152;   // 76 ignored bytes, a 4x4 matrix, the pivot
 constexpr uint64_t kLinkMatrixOffset = 76;
 constexpr uint64_t kLinkPivotOffset = 140;
-
-// Camera file.
-constexpr uint64_t kCameraKey = 24;
 
 // Motion and skeleton files.
 constexpr uint64_t kMotionHeader = 12;
@@ -66,14 +54,10 @@ constexpr uint64_t kBoneRestEnd = 60;
 constexpr uint64_t kFrameRecord = 24;
 
 bool read_model(const Bytes& file, const std::map<std::string, std::string>& materials, Dancer& dancer) {
-    if (file.size() < kModelHeader) return false;
-    const uint64_t v = file.u32(0), t = file.u32(4), x = file.u32(8), y = file.u32(12), f = file.u32(16);
-    const uint64_t p = file.u32(20);
-    const uint64_t vertices_at = kModelHeader;
-    const uint64_t uvs_at = vertices_at + kVertexRecord * v;
-    const uint64_t faces_at = uvs_at + kUvRecord * t + kSkippedRecordA * x + kSkippedRecordB * y;
-    const uint64_t parts_at = faces_at + kFaceRecord * f;
-    if (file.size() < parts_at) return false;
+    const std::optional<ModelLayout> layout = model_layout(file.span());
+    if (!layout) return false;
+    const uint64_t v = layout->vertices, t = layout->uvs, f = layout->faces, p = layout->parts;
+    const uint64_t vertices_at = kHeader, uvs_at = layout->uvs_at, faces_at = layout->faces_at, parts_at = layout->parts_at;
 
     dancer.vertices.resize(v);
     for (uint64_t i = 0; i < v; ++i) {
@@ -113,31 +97,10 @@ bool read_model(const Bytes& file, const std::map<std::string, std::string>& mat
     return true;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 // Material name -> texture name, from every line after the first that has two words.
 std::map<std::string, std::string> read_materials(std::string_view text) {
     std::map<std::string, std::string> materials;
-    size_t line_start = text.find('\n');
-    while (line_start != std::string_view::npos) {
-        ++line_start;
-        const size_t line_end = text.find('\n', line_start);
-        const std::string_view line = text.substr(line_start, line_end == std::string_view::npos ? std::string_view::npos
-                                                                                                  : line_end - line_start);
-        std::string_view words[2];
-        size_t found = 0, i = 0;
-        while (found < 2 && i < line.size()) {
-            while (i < line.size() && is_blank(line[i])) ++i;
-            const size_t begin = i;
-            while (i < line.size() && !is_blank(line[i])) ++i;
-            if (i > begin) words[found++] = line.substr(begin, i - begin);
-        }
-        if (found == 2) {
-            const std::string_view texture = words[0].substr(0, words[0].rfind('.'));
-            materials.emplace(lower_ascii(words[1]), lower_ascii(texture));
-        }
-        line_start = line_end;
-    }
+    for (auto& [material, texture] : material_list(text)) materials.emplace(std::move(material), std::move(texture));
     return materials;
 }
 
@@ -172,12 +135,12 @@ bool read_links(const Bytes& file, Dancer& dancer) {
 }
 
 bool read_camera(const Bytes& file, Dancer& dancer) {
-    if (file.size() < 2) return false;
+    if (file.size() < kCameraCount) return false;
     const uint64_t k = file.u16(0);
-    if (k == 0 || file.size() < 2 + kCameraKey * k) return false;
+    if (k == 0 || file.size() < kCameraCount + kCameraKey * k) return false;
     dancer.camera_keys.resize(k);
     for (uint64_t i = 0; i < k; ++i) {
-        for (uint64_t value = 0; value < 6; ++value) dancer.camera_keys[i][value] = file.f32(2 + kCameraKey * i + 4 * value);
+        for (uint64_t value = 0; value < 6; ++value) dancer.camera_keys[i][value] = file.f32(kCameraCount + kCameraKey * i + 4 * value);
     }
     return true;
 }

@@ -2,9 +2,9 @@
 // skinning that turns a clip frame into vertex positions.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "scenery/dancer.h"
+#include "scenery/matrix4.h"
 
 namespace kav {
 namespace {
@@ -36,28 +36,13 @@ constexpr uint32_t kRandomIncrement = 12345u;
 constexpr int kRandomShift = 16;
 constexpr uint32_t kRandomMask = 0x7fff;
 
-constexpr float kDegree = static_cast<float>(std::numbers::pi) / 180.0f;
 constexpr int kMaxChainDepth = 32;  // a bone further from its root than this poses as nothing
 constexpr float kSpinStep = 0.5f;   // degrees a frame
 constexpr float kFullTurn = 360.0f;
 // The clip offsets its bones unevenly: x at half, y in full, z at a fifth.
 constexpr float kOffsetX = 0.5f, kOffsetY = 1.0f, kOffsetZ = 0.2f;
 
-using Matrix4 = Dancer::Matrix4;
-
 constexpr Matrix4 kZero{};
-
-Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
-    Matrix4 out{};
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[column * 4 + k];
-            out[column * 4 + row] = sum;
-        }
-    }
-    return out;
-}
 
 Matrix4 translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 
