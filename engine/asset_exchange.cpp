@@ -68,7 +68,13 @@ int kav_dancer_load(void) {
 
 void kav_dancer_song(const char* chart_name) { engine->dancer_set = kav::Dancer::set_for_chart(chart_name ? chart_name : ""); }
 
-// Flight scenes are not read yet; the host never sends one.
-int kav_load_flight(const char*, int) { return 0; }
+int kav_load_flight(const char* scene, int length) {
+    kav::Engine& e = *engine;
+    if (e.scene) return 1;
+    e.scene = kav::parse_scene(text_of(scene, length));
+    if (!e.scene) return 0;
+    kav::request_scene_assets(*e.scene, e.assets);
+    return 1;
+}
 
 }

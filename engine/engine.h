@@ -22,6 +22,7 @@
 #include "render/gl_renderer.h"
 #include "documents/stage_config.h"
 #include "scenery/dancer.h"
+#include "scenery/scene.h"
 #include "screens/attract_loop.h"
 #include "screens/calibration.h"
 #include "screens/coin_box.h"
@@ -65,6 +66,7 @@ struct Engine {
     DancerFiles dancer_files;     // as the host sends them, until the dancer is built
     std::optional<Dancer> dancer;  // loaded once per run
     int32_t dancer_set = 0;       // clip set the next dancer song plays
+    std::optional<Scene> scene;   // the flight, loaded once per run; never moves once drawn
 
     // What kav_prepare staged for the next play.
     std::optional<Chart> staged_chart;

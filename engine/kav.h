@@ -208,7 +208,8 @@ KAV_API int kav_settings_count(void);    /* KAV_SETTING_COUNT */
    modifier word, the mode's KAV_FLAG_ bits and the players who are in. judge_level 0..5,
    stage 1..5, song_level 0..19, seed for the random modifiers; now_ms and music_ms align the
    play's clock (music_ms 0 when no music plays). use_3d shows the loaded dancer instead of the
-   song's animation. demo plays by itself; solo_right puts a single player on the right pad.
+   song's animation, or, without a dancer, flies through the loaded flight scene (a flight counts
+   as a marathon of two stages). demo plays by itself; solo_right puts a single player on the right pad.
    1 when the play runs; 0 when arrow textures are missing (see kav_missing). */
 KAV_API int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, int stage,
                       int song_level, int use_3d, int seed, double now_ms, double music_ms, int demo,
@@ -259,6 +260,11 @@ KAV_API void kav_missing_sprite(const char* key);
 KAV_API void kav_dancer_file(const char* name, const char* bytes, int length);
 KAV_API int kav_dancer_load(void);
 KAV_API void kav_dancer_song(const char* chart_name);
+/* The flight scene: a scene document (text and length) with its models, materials and camera
+   path. 1 when a scene is loaded: it then queues its texture requests (drain kav_next_asset) and
+   stays for the whole run, and later calls answer 1 without reading their text. 0 when the
+   document is not a scene; nothing is kept and a later call may try again. kav_begin with
+   use_3d flies through it when no dancer is loaded. */
 KAV_API int kav_load_flight(const char* scene, int length);
 
 /* ---- Screen flow: attract loop, credits, help ---------------------------------------------- */

@@ -36,12 +36,14 @@ extern "C" {
 int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, int stage, int song_level,
               int use_3d, int seed, double now_ms, double music_ms, int demo, int solo_right) {
     kav::Engine& e = *engine;
-    // A 3D song shows the dancer when there is one; the flight scene is never loaded.
+    // A 3D song shows the dancer when there is one, else the flight when one is loaded.
     const bool dancer_ready = use_3d && e.dancer;
     if (dancer_ready) {
         e.dancer->resolve(e.assets);
         e.dancer->begin_song(e.dancer_set);
     }
+    kav::Scene* flight = use_3d && !e.dancer && e.scene ? &*e.scene : nullptr;
+    if (flight) kav::resolve_scene(*flight, e.assets);
     kav::GameOptions options;
     options.modifiers = {modifiers1, modifiers2};
     options.seed = seed;
@@ -49,6 +51,7 @@ int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, 
     options.stage = stage;
     options.song_level = song_level;
     options.double_play = double_play != 0;
+    options.scene = flight;
     options.scene_frame = &e.scene_frame;
     options.dancer = e.dancer ? &*e.dancer : nullptr;
     options.dancer_ready = dancer_ready;

@@ -441,6 +441,7 @@ void Game::run_frame() {
         options.dancer->frame();
         lights.tick();
     }
+    if (options.scene && !frozen) scene_frame() = next_scene_frame(*options.scene, scene_frame());
     ++frame_count;
     if (!options.demo) {
         update_ending();

@@ -229,6 +229,7 @@ public:
 
     BattleRecord& battle_record() { return options.battle ? *options.battle : own_battle_; }
     int32_t& scene_frame() { return options.scene_frame ? *options.scene_frame : own_scene_frame_; }
+    int32_t scene_frame() const { return options.scene_frame ? *options.scene_frame : own_scene_frame_; }
     const BattleRecord& battle_record() const { return options.battle ? *options.battle : own_battle_; }
     int32_t& life_blink(int player) { return options.life_blink ? options.life_blink[player] : own_life_blink_[player]; }
 

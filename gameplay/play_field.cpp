@@ -145,6 +145,10 @@ void Game::draw_bga(DrawList& list, double t) const {
         options.dancer->draw(list, lights);
         return;
     }
+    if (options.scene) {
+        draw_scene(list, *options.scene, scene_frame());
+        return;
+    }
     const double tick_60 = std::max(t * 60.0 - song_bga->strt * 0.6, 0.0);
     song_player.draw(list, static_cast<float>(tick_60), 1.0f);
 }

@@ -233,14 +233,19 @@ struct StageCase {
     int stage;
     int stage_count;
     int quad;
+    bool flight = false;  // a flight makes the second stage the last
 };
 
 class PlayFieldStage : public testing::TestWithParam<StageCase> {};
 
 TEST_P(PlayFieldStage, ShowsTheStageOrTheFinalStage) {
+    kav::Scene flight;
+    flight.models.resize(1);
+    flight.camera.resize(1);
     GameOptions options;
     options.stage = GetParam().stage;
     options.stage_count = GetParam().stage_count;
+    if (GetParam().flight) options.scene = &flight;
     Game game = play_game(chart_document(150, 4, 0, {{8, "00100", "00000"}}), options);
     DrawList list;
     game.draw(list, 0.0);
@@ -250,7 +255,11 @@ TEST_P(PlayFieldStage, ShowsTheStageOrTheFinalStage) {
 
 INSTANTIATE_TEST_SUITE_P(Drawing, PlayFieldStage, testing::Values(
     StageCase{1, 4, 22}, StageCase{2, 4, 21}, StageCase{3, 4, 20}, StageCase{4, 4, 17}, StageCase{5, 4, -1},
-    StageCase{3, 3, 17}));
+    StageCase{3, 3, 17}, StageCase{1, 4, 22, true}, StageCase{2, 4, 17, true}, StageCase{3, 4, -1, true}),
+    [](const testing::TestParamInfo<StageCase>& info) {
+        return "Stage" + std::to_string(info.param.stage) + "Of" + std::to_string(info.param.stage_count) +
+               (info.param.flight ? "InAFlight" : "");
+    });
 
 TEST(PlayField, ScoreDigitsAreZeroPaddedToSeven) {
     Game game = play_game(chart_document(150, 4, 0, {{8, "00100", "00000"}}));
