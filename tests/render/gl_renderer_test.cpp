@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -368,6 +370,83 @@ TEST_F(GlRendering, ScenePassKeepsTheNearerSurface) {
     EXPECT_TRUE(near(frame.at(500, 240), {0, lit, 0, 255}, 1));
     // Drawn again from its cached buffers, the scene looks the same.
     EXPECT_TRUE(near(render(list).at(100, 240), {lit, 0, 0, 255}, 1));
+}
+
+// The flight's own camera over a floor: each row of the view shows the floor at a known depth,
+// 0.9 of full colour near the eye, falling off in a straight line to black at 12.8 units.
+TEST_F(GlRendering, TheFlightCamerasFogReachesBlackAtTwelvePointEightUnits) {
+    const Texture white = solid(kWhite);
+    kav::ScenePart floor;
+    floor.texture = white.id;
+    const float x = 40, y0 = 0.5f, y1 = 15.9f;
+    floor.vertices = {-x, y0, 0, 0, 0, x, y0, 0, 1, 0, x, y1, 0, 1, 1, -x, y0, 0, 0, 0, x, y1, 0, 1, 1, -x, y1, 0, 0, 1};
+    kav::Scene scene;
+    scene.models.push_back({{floor}});
+    scene.camera.push_back({0, 0, 1, 0, 10, 1});  // one unit above the floor, looking along it
+    DrawList list;
+    kav::draw_scene(list, scene, 0);
+    const Frame frame = render(list);
+    const float cotangent = 1.19175359f;  // of the lens's 40 degrees above the middle
+    for (float depth : {2.0f, 4.0f, 6.4f, 9.0f, 11.0f, 12.3f, 12.8f, 13.5f, 15.0f}) {
+        // The row whose centre shows the floor nearest that depth, and the depth it shows.
+        const int row = static_cast<int>(std::lround(240 + 240 * cotangent / depth - 0.5f));
+        const float shown = cotangent / ((static_cast<float>(row) + 0.5f) / 240 - 1);
+        const int lit = fogged(shown);
+        EXPECT_TRUE(near(frame.at(320, row), {lit, lit, lit, 255}, 2)) << "depth " << shown;
+        if (shown >= 12.8f) {
+            EXPECT_EQ(frame.at(320, row), kBlack) << "depth " << shown;
+        } else if (shown < 12.4f) {
+            EXPECT_GT(lit, 5) << "depth " << shown;  // near the limit, still lit
+        }
+    }
+}
+
+// Scenes of `count` models straight ahead of the flight camera, five units away: model k is a
+// square in cell k of a grid of five columns, so a pixel tells whether it was drawn.
+struct GridScene {
+    kav::Scene scene;
+
+    GridScene(int count, uint32_t texture) {
+        for (int k = 0; k < count; ++k) {
+            const float x = static_cast<float>(k % 5 * 2 - 4), z = static_cast<float>(3 - k / 5 % 4 * 2), h = 0.6f;
+            kav::ScenePart part;
+            part.texture = texture;
+            part.vertices = {x - h, 5, z - h, 0, 0, x + h, 5, z - h, 1, 0, x + h, 5, z + h, 1, 1,
+                             x - h, 5, z - h, 0, 0, x + h, 5, z + h, 1, 1, x - h, 5, z + h, 0, 1};
+            scene.models.push_back({{part}});
+        }
+        scene.camera.assign(5001, {0, 0, 0, 0, 1, 0});
+    }
+
+    // Where cell k lands in a 640 x 480 view.
+    static std::array<int, 2> pixel(int k) {
+        const float cotangent = 1.19175359f;
+        const float x = static_cast<float>(k % 5 * 2 - 4), z = static_cast<float>(3 - k / 5 % 4 * 2);
+        return {static_cast<int>(320 + 320 * x * cotangent / (5 * 4.0f / 3)), static_cast<int>(240 - 240 * z * cotangent / 5)};
+    }
+};
+
+TEST_F(GlRendering, TheFlightDrawsTheThreeModelsFromItsCameraIndexsBase) {
+    const Texture white = solid(kWhite);
+    const GridScene twenty(20, white.id), eighteen(18, white.id);
+    struct Case {
+        const GridScene& grid;
+        int32_t camera_index;
+        std::vector<int> drawn;
+    };
+    for (const Case& c : {Case{twenty, 0, {0, 1, 2}}, Case{twenty, 24, {0, 1, 2}}, Case{twenty, 25, {1, 2, 3}},
+                          Case{twenty, 403, {14, 15, 16}}, Case{twenty, 480, {17, 18, 19}},
+                          Case{twenty, 5000, {17, 18, 19}}, Case{eighteen, 499, {17, 0, 1}}}) {
+        DrawList list;
+        kav::draw_scene(list, c.grid.scene, 2 * c.camera_index);
+        const Frame frame = render(list);
+        const auto count = static_cast<int>(c.grid.scene.models.size());
+        for (int k = 0; k < count; ++k) {
+            const bool drawn = std::find(c.drawn.begin(), c.drawn.end(), k) != c.drawn.end();
+            const auto [x, y] = GridScene::pixel(k);
+            EXPECT_EQ(frame.at(x, y) != kBlack, drawn) << "camera index " << c.camera_index << ", model " << k;
+        }
+    }
 }
 
 TEST_F(GlRendering, ASecondEngineStartKeepsTheEngine) {

@@ -1,12 +1,14 @@
 // frame-tool: renders frames of a play through the engine's OpenGL renderer without a display
 // and writes them as PNG files.
 //
-//   frame-tool [--time MS[,MS...]] [--size WxH] [--wide] [--double] [--dancer] [--stage N]
-//              [--modifiers1 N] [--modifiers2 N] [--chart FILE] [--bga FILE] [--view FILE] --out FILE
+//   frame-tool [--time MS[,MS...]] [--size WxH] [--wide] [--double] [--dancer] [--flight]
+//              [--scene FILE] [--stage N] [--modifiers1 N] [--modifiers2 N] [--chart FILE]
+//              [--bga FILE] [--view FILE] --out FILE
 //
 // Without --chart and --bga it plays a synthetic two-player chart over a synthetic background;
 // every picture comes from the synthetic library. With --dancer the synthetic dancer dances in
-// the background's place. With several moments (in rising order) the
+// the background's place; with --scene the play flies through the scene document FILE instead,
+// with --flight through the synthetic flight. With several moments (in rising order) the
 // play runs on from one to the next, and "%d" in the --out name becomes each moment's
 // milliseconds ("frame-%d.png").
 #include <cstdio>
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
     bool wide = false;
     const char* out = nullptr;
     kav::tools::PlaySetup setup;
+    std::string scene;  // the flight's scene document
     setup.chart = kav::tools::synthetic_chart(64);
     setup.song_bga = kav::tools::synthetic_song_bga();
 
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
         if (arg == "--wide") wide = true;
         else if (arg == "--double") setup.double_play = true;
         else if (arg == "--dancer") setup.dancer = true;
+        else if (arg == "--flight") setup.flight = true, scene = kav::tools::synthetic_scene_document();
         else if (!value) return fail("missing value after", arg);
         else if (arg == "--time") {
             if (!parse_times(value, times)) return fail("bad times", value);
@@ -88,6 +92,10 @@ int main(int argc, char** argv) {
         else if (arg == "--chart") { if (!file(setup.chart)) return fail("cannot read", value); }
         else if (arg == "--bga") { if (!file(setup.song_bga)) return fail("cannot read", value); }
         else if (arg == "--view") { if (!file(setup.view_bga)) return fail("cannot read", value); }
+        else if (arg == "--scene") {
+            if (!file(scene)) return fail("cannot read", value);
+            setup.flight = true;
+        }
         else return fail("unknown argument", arg);
     }
     if (!out) return fail("no --out file given");
@@ -102,6 +110,7 @@ int main(int argc, char** argv) {
     if (!kav_engine_start()) return fail("the engine did not start");
     kav_set_wide(wide ? 1 : 0);
     if (setup.dancer && !kav::tools::load_synthetic_dancer()) return fail("the synthetic dancer did not load");
+    if (setup.flight && !kav::tools::load_flight(scene)) return fail("the scene document was refused");
     if (!kav::tools::begin_play(setup)) {
         return fail("the play did not start", kav_missing());
     }

@@ -38,6 +38,10 @@ bool load_synthetic_dancer() {
     return kav_dancer_load() == 1;
 }
 
+bool load_flight(const std::string& document) {
+    return kav_load_flight(document.data(), static_cast<int>(document.size())) == 1;
+}
+
 bool begin_play(const PlaySetup& setup) {
     if (!kav_prepare(setup.chart.data(), static_cast<int>(setup.chart.size()), setup.song_bga.data(),
                      static_cast<int>(setup.song_bga.size()), setup.view_bga.data(),
@@ -45,7 +49,7 @@ bool begin_play(const PlaySetup& setup) {
         return false;
     }
     answer_asset_requests();
-    return kav_begin(setup.modifiers1, setup.modifiers2, 0, setup.double_play ? 1 : 0, setup.stage, 3, setup.dancer ? 1 : 0,
+    return kav_begin(setup.modifiers1, setup.modifiers2, 0, setup.double_play ? 1 : 0, setup.stage, 3, setup.dancer || setup.flight ? 1 : 0,
                      1, 0.0, 0.0, 0, 0) == 1;
 }
 

@@ -15,11 +15,16 @@ struct PlaySetup {
     bool double_play = false;
     int stage = 1;
     bool dancer = false;  // the play shows the dancer (load_synthetic_dancer first) instead of song_bga
+    bool flight = false;  // the play flies through the loaded flight scene (load_flight first)
 };
 
 // Hands the synthetic dancer's files to the engine and builds the dancer; false when it refuses
 // them. Its textures come with the next answer_asset_requests.
 bool load_synthetic_dancer();
+
+// Hands a scene document to the engine; false when it refuses it. Its textures come with the
+// next answer_asset_requests.
+bool load_flight(const std::string& document);
 
 // Takes every queued request and answers it from the synthetic library, uploading pictures
 // into the textures kav_begin_texture makes. Needs the engine started and a GL context current.

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <map>
 
+#include "extract/scene_convert.h"
 #include "tools/test_content/dancer_figure.h"
+#include "tools/test_content/flight_scene.h"
 
 namespace kav::tools {
 namespace {
@@ -89,9 +91,8 @@ constexpr HudPlace kHudPlaces[] = {
     {65, 70, 80, 12, 80, 24},                                    // battle bar frame
 };
 
-// The synthetic dancer's textures, made RGBA.
-std::optional<Picture> dancer_picture(std::string_view key) {
-    static const std::map<std::string, extract::Image> textures = test_content::dancer_figure().textures;
+// A texture of the synthetic content (the dancer's, the flight's), made RGBA.
+std::optional<Picture> content_picture(const std::map<std::string, extract::Image>& textures, std::string_view key) {
     const auto found = textures.find(std::string(key));
     if (found == textures.end()) return std::nullopt;
     const extract::Image& image = found->second;
@@ -182,7 +183,10 @@ std::optional<Picture> library_picture(std::string_view key) {
         return picture;
     }
     if (key == "level") return solid_picture(128, 32, 200, 120, 40);
-    if (std::optional<Picture> dancer = dancer_picture(key)) return dancer;
+    static const std::map<std::string, extract::Image> dancer = test_content::dancer_figure().textures;
+    if (std::optional<Picture> picture = content_picture(dancer, key)) return picture;
+    static const std::map<std::string, extract::Image> flight = test_content::flight_scene().textures;
+    if (std::optional<Picture> picture = content_picture(flight, key)) return picture;
     if (key == "white") return solid_picture(1, 1, 255, 255, 255);
     if (key.find('/') == std::string_view::npos) return std::nullopt;
 
@@ -231,6 +235,12 @@ std::string synthetic_song_bga() {
         keys += key;
     }
     return "{\"source\":\"synth\",\"strt\":0,\"layers\":[{\"index\":0,\"name\":\"floor.ptx\",\"keys\":[" + keys + "]}]}";
+}
+
+std::string synthetic_scene_document() {
+    test_content::FlightScene flight = test_content::flight_scene();
+    return extract::scene_to_json({std::move(flight.models), std::move(flight.camera), std::move(flight.materials),
+                                   test_content::kFlightScale});
 }
 
 }  // namespace kav::tools

@@ -1,6 +1,7 @@
 // A synthetic library for looking at plays without the game's content: every picture a play
 // asks for, drawn procedurally (arrow sheets, the HUD sprite sheet and its sprite file, digit
-// sheets, flat pictures for background animations), plus a chart and background documents.
+// sheets, flat pictures for background animations, the dancer's and the flight's textures),
+// plus a chart, background documents and a flight scene document.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +41,8 @@ std::optional<std::string> library_sprite(std::string_view key);
 std::string synthetic_chart(int rows);
 // A background animation in the scope "synth": a slowly turning checkerboard behind the field.
 std::string synthetic_song_bga();
+// The synthetic flight (tools/test_content/flight_scene.h) converted from its raw files into a
+// scene document; the library holds its textures.
+std::string synthetic_scene_document();
 
 }  // namespace kav::tools

@@ -6,9 +6,10 @@
 // writers: the stage configuration, KAV.DAT with the play field's pictures (arrows, digits,
 // font, HUD sheet), the HUD sprite file, a RES archive with a background animation for every
 // screen and song, title pictures, the 304-frame intro, step charts that step in time with
-// their songs, the dancer's figure with its motions and textures, the sound table and the audio
-// tracks; with --sound-rom, the machine's sound ROM that goes with the table is written too. The
-// pictures are drawn procedurally so that a screenshot shows recognisable shapes. Song t uses CD
+// their songs, the dancer's figure with its motions and textures, the flight's models, camera
+// path, material list and textures, the sound table and the audio tracks; with --sound-rom, the
+// machine's sound ROM that goes with the table is written too. The pictures are drawn
+// procedurally so that a screenshot shows recognisable shapes. Song t uses CD
 // track t + kSongTrackOffset (the stage configuration's preview offset); the short tracks before
 // them are the attract, mode and help music. The same arguments always give the same image.
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "documents/ascii.h"
 #include "tools/test_content/bga_writer.h"
 #include "tools/test_content/dancer_figure.h"
+#include "tools/test_content/flight_scene.h"
 #include "tools/test_content/intro_writer.h"
 #include "tools/test_content/pictures.h"
 #include "tools/test_content/ptx_encoder.h"
@@ -246,6 +248,8 @@ void write_tree(const fs::path& root, const Options& o) {
     dat.push_back({"level.ptx", ptx(digit_sheet(256, 64, 8, 32, 32, {120, 255, 120, 255}))});
     dat.push_back({"hud.ptx", ptx(hud_sheet())});
     for (const auto& [name, picture] : dancer.textures) dat.push_back({name + ".ptx", ptx(picture)});
+    const FlightScene flight = flight_scene();
+    for (const auto& [name, picture] : flight.textures) dat.push_back({name + ".ptx", ptx(picture)});
     write(datas / "KAV.DAT", make_res(dat));
 
     const std::pair<const char*, int> screens[] = {{"vertanix", 430}, {"start", 1900}, {"md_sel1", 1200},
@@ -273,6 +277,14 @@ void write_tree(const fs::path& root, const Options& o) {
         const char* folder = name == "rage.3dm" || name == "nonstop.cam" ? "MODEL" : "MOTION";
         write(datas / folder / kav::upper_ascii(name), bytes);
     }
+    // The flight's raw files sit beside them; the extraction leaves them alone.
+    for (size_t k = 0; k < flight.models.size(); ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "FLIGHT%02zu.3DM", k + 1);
+        write(datas / "MODEL" / name, flight.models[k]);
+    }
+    write(datas / "MODEL" / "FLIGHT.CAM", flight.camera);
+    write_text(datas / "MODEL" / "FLIGHT.MTL", flight.materials);
 }
 
 }  // namespace
