@@ -57,7 +57,8 @@ inline std::optional<ModelLayout> model_layout(std::span<const uint8_t> file) {
     m.faces = read_le32(head + 16);
     m.parts = read_le32(head + 20);
     m.uvs_at = kHeader + kVertexRecord * m.vertices;
-    m.faces_at = m.uvs_at + kUvRecord * m.uvs + kSkippedRecordA * read_le32(head + 8) + kSkippedRecordB * read_le32(head + 12);
+    const uint64_t skipped = kSkippedRecordA * read_le32(head + 8) + kSkippedRecordB * read_le32(head + 12);
+    m.faces_at = m.uvs_at + kUvRecord * m.uvs + skipped;
     m.parts_at = m.faces_at + kFaceRecord * m.faces;
     if (file.size() < m.parts_at) return std::nullopt;
     return m;

@@ -209,8 +209,8 @@ KAV_API int kav_settings_count(void);    /* KAV_SETTING_COUNT */
    stage 1..5, song_level 0..19, seed for the random modifiers; now_ms and music_ms align the
    play's clock (music_ms 0 when no music plays). use_3d shows the loaded dancer instead of the
    song's animation, or, without a dancer, flies through the loaded flight scene (a flight counts
-   as a marathon of two stages). demo plays by itself; solo_right puts a single player on the right pad.
-   1 when the play runs; 0 when arrow textures are missing (see kav_missing). */
+   as a marathon of two stages). demo plays by itself; solo_right puts a single player on the
+   right pad. 1 when the play runs; 0 when arrow textures are missing (see kav_missing). */
 KAV_API int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, int stage,
                       int song_level, int use_3d, int seed, double now_ms, double music_ms, int demo,
                       int solo_right);

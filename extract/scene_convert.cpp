@@ -36,7 +36,8 @@ bool append_camera(std::string& text, std::span<const uint8_t> file, float scale
         text += k ? ",[" : "[";
         for (uint64_t i = 0; i < 6; ++i) {
             if (i) text += ',';
-            const double value = double{read_le_float(file.data() + kCameraCount + kCameraKey * k + 4 * i)} * double{scale};
+            const float stored = read_le_float(file.data() + kCameraCount + kCameraKey * k + 4 * i);
+            const double value = double{stored} * double{scale};
             if (!append_finite(text, kCameraPrecision, value)) return false;
         }
         text += ']';

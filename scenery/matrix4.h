@@ -24,7 +24,7 @@ struct Lens {
 
 // Projection x view: the view looks from `eye` at `target` with `up` pointing up; a zero-length
 // direction counts as length 1 rather than dividing by zero.
-Matrix4 camera_matrix(const std::array<float, 3>& eye, const std::array<float, 3>& target, const std::array<float, 3>& up,
-                      const Lens& lens);
+Matrix4 camera_matrix(const std::array<float, 3>& eye, const std::array<float, 3>& target,
+                      const std::array<float, 3>& up, const Lens& lens);
 
 }  // namespace kav

@@ -149,9 +149,9 @@ Image ground_texture() {
 
 Image sky_texture() {
     Image sky = blank_picture(64, 64, 3, {80, 130, 210, 255});
-    for (const auto& [x, y, w, h] : std::array<std::array<int, 4>, 4>{{{4, 6, 22, 8}, {10, 2, 10, 16}, {38, 36, 20, 7}, {42, 31, 9, 16}}}) {
-        fill_rect(sky, x, y, w, h, {235, 240, 250, 255});
-    }
+    constexpr std::array<std::array<int, 4>, 4> kClouds = {
+        {{4, 6, 22, 8}, {10, 2, 10, 16}, {38, 36, 20, 7}, {42, 31, 9, 16}}};
+    for (const auto& [x, y, w, h] : kClouds) fill_rect(sky, x, y, w, h, {235, 240, 250, 255});
     return sky;
 }
 
