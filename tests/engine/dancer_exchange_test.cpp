@@ -18,12 +18,6 @@ void send_figure(const kav::test_content::DancerFigure& figure) {
     kav_dancer_file("kav.mtl", figure.materials.data(), static_cast<int>(figure.materials.size()));
 }
 
-std::vector<std::string> requests() {
-    std::vector<std::string> out;
-    while (const char* request = kav_next_asset()) out.push_back(request);
-    return out;
-}
-
 class DancerExchange : public testing::Test {
 protected:
     static void SetUpTestSuite() { figure_ = new kav::test_content::DancerFigure(kav::test_content::dancer_figure()); }
@@ -37,7 +31,7 @@ protected:
     void load() {
         send_figure(*figure_);
         ASSERT_EQ(kav_dancer_load(), 1);
-        requests();
+        take_requests();
         uint32_t id = 11;
         for (const char* key : {"skin01", "shirt01", "pants", "nonspot", "nonlight"}) {
             kav::engine->assets.set_texture(key, kav::Texture{id++, 128, 128});
@@ -61,7 +55,7 @@ TEST_F(DancerExchange, TheFiguresFilesBuildTheDancerWhichAsksForItsTextures) {
     EXPECT_EQ(kav_dancer_load(), 1);
     ASSERT_TRUE(kav::engine->dancer);
     EXPECT_EQ(kav::engine->dancer->parts.size(), 3u);
-    EXPECT_EQ(requests(), (std::vector<std::string>{"tex:skin01", "tex:shirt01", "tex:pants", "tex:nonspot", "tex:nonlight"}));
+    EXPECT_EQ(take_requests(), (std::vector<std::string>{"tex:skin01", "tex:shirt01", "tex:pants", "tex:nonspot", "tex:nonlight"}));
     // The files are let go once the dancer is built.
     EXPECT_TRUE(kav::engine->dancer_files.model.empty());
     EXPECT_TRUE(kav::engine->dancer_files.others.empty());
@@ -75,7 +69,7 @@ TEST_F(DancerExchange, ASecondLoadKeepsTheFirstDancer) {
     EXPECT_EQ(&*kav::engine->dancer, first);
     EXPECT_EQ(kav::engine->dancer->parts.size(), 3u);
     EXPECT_EQ(kav::engine->dancer_files.model, "broken");  // kept, never used
-    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(take_requests().empty());
 }
 
 TEST_F(DancerExchange, AFailedLoadLetsTheFilesGoAndLeavesNoDancer) {
@@ -84,7 +78,7 @@ TEST_F(DancerExchange, AFailedLoadLetsTheFilesGoAndLeavesNoDancer) {
     EXPECT_EQ(kav_dancer_load(), 0);
     EXPECT_FALSE(kav::engine->dancer);
     EXPECT_TRUE(kav::engine->dancer_files.others.empty());
-    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(take_requests().empty());
     // Sent again whole, the files load.
     send_figure(*figure_);
     EXPECT_EQ(kav_dancer_load(), 1);

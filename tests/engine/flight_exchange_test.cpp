@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/play_harness.h"
-#include "tools/test_content/dancer_figure.h"
+#include "../support/stage_dancer.h"
 
 namespace {
 
@@ -15,12 +15,6 @@ constexpr const char* kScene =
     R"("materials":{"rock":"rock_texture","sky":"sky_texture"},"camera":[[0,0,0,0,1,0],[0,1,0,0,2,0]]})";
 
 int load(const std::string& text) { return kav_load_flight(text.data(), static_cast<int>(text.size())); }
-
-std::vector<std::string> requests() {
-    std::vector<std::string> out;
-    while (const char* request = kav_next_asset()) out.push_back(request);
-    return out;
-}
 
 class FlightExchange : public testing::Test {
 protected:
@@ -37,12 +31,12 @@ TEST_F(FlightExchange, ARefusedDocumentKeepsNothingAndMayBeFollowedByAGoodOne) {
     for (const std::string& bad : std::vector<std::string>{"", "{", R"({"models":[],"materials":{},"camera":[[]]})", std::string(kScene, 40)}) {
         EXPECT_EQ(load(bad), 0) << bad;
         EXPECT_FALSE(kav::engine->scene);
-        EXPECT_TRUE(requests().empty());
+        EXPECT_TRUE(take_requests().empty());
     }
     EXPECT_EQ(kav_load_flight(nullptr, 0), 0);
     EXPECT_EQ(load(kScene), 1);
     ASSERT_TRUE(kav::engine->scene);
-    EXPECT_EQ(requests(), (std::vector<std::string>{"tex:rock_texture", "tex:sky_texture"}));
+    EXPECT_EQ(take_requests(), (std::vector<std::string>{"tex:rock_texture", "tex:sky_texture"}));
 }
 
 TEST_F(FlightExchange, ALoadedSceneStaysWhateverComesLater) {
@@ -55,7 +49,7 @@ TEST_F(FlightExchange, ALoadedSceneStaysWhateverComesLater) {
 
 TEST_F(FlightExchange, AThreeDSongFliesThroughTheSceneWithItsTexturesResolved) {
     ASSERT_EQ(load(kScene), 1);
-    requests();
+    take_requests();
     kav::engine->assets.set_texture("rock_texture", kav::Texture{9, 64, 64});
     kav_missing_texture("sky_texture");
     ASSERT_EQ(begin(1), 1);
@@ -79,17 +73,11 @@ TEST_F(FlightExchange, AThreeDSongFliesThroughTheSceneWithItsTexturesResolved) {
 
 TEST_F(FlightExchange, WithoutUse3dOrWithADancerThereIsNoFlight) {
     ASSERT_EQ(load(kScene), 1);
-    requests();
+    take_requests();
     ASSERT_EQ(begin(0), 1);
     EXPECT_EQ(kav::engine->game->options.scene, nullptr);
 
-    const kav::test_content::DancerFigure figure = kav::test_content::dancer_figure();
-    for (const auto& [name, bytes] : figure.files) {
-        kav_dancer_file(name.c_str(), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
-    }
-    kav_dancer_file("kav.mtl", figure.materials.data(), static_cast<int>(figure.materials.size()));
-    ASSERT_EQ(kav_dancer_load(), 1);
-    answer_requests();
+    kav::engine->dancer.emplace(stage_dancer(100));
     ASSERT_EQ(begin(1), 1);
     EXPECT_EQ(kav::engine->game->options.scene, nullptr);
     EXPECT_TRUE(kav::engine->game->options.dancer_ready);

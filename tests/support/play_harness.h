@@ -86,6 +86,13 @@ inline void run_until_finished(Game& game, int64_t limit = 240 * 60 * 10) {
     for (int64_t i = 0; i < limit && !game.finished(); ++i) game.step();
 }
 
+// Every request the engine queued, taken without answering it.
+inline std::vector<std::string> take_requests() {
+    std::vector<std::string> requests;
+    while (const char* request = kav_next_asset()) requests.push_back(request);
+    return requests;
+}
+
 // Answers every request the engine queued: textures exist at 64 x 64, sprite files are missing.
 inline void answer_requests() {
     while (const char* request = kav_next_asset()) {
