@@ -20,6 +20,7 @@ extern "C" {
 
 int kav_prepare(const char* chart, int chart_length, const char* song_bga, int song_bga_length, const char* view_bga,
                 int view_bga_length) {
+    if (!engine) return 0;
     kav::Engine& e = *engine;
     e.game.reset();
     e.staged_chart = kav::parse_chart(text_of(chart, chart_length));
@@ -32,6 +33,7 @@ int kav_prepare(const char* chart, int chart_length, const char* song_bga, int s
 }
 
 const char* kav_next_asset(void) {
+    if (!engine) return nullptr;
     std::optional<std::string> request = engine->assets.next_request();
     if (!request) return nullptr;
     engine->last_request = std::move(*request);
@@ -39,23 +41,31 @@ const char* kav_next_asset(void) {
 }
 
 void kav_begin_texture(const char* key, int width, int height) {
+    if (!engine) return;
     const uint32_t id = engine->renderer.begin_texture();
     engine->assets.set_texture(key ? key : "", kav::Texture{id, width, height});
 }
 
 void kav_provide_sprite(const char* key, const char* bytes, int length) {
+    if (!engine) return;
     engine->assets.set_sprite(key ? key : "", text_of(bytes, length));
 }
 
-void kav_missing_texture(const char* key) { engine->assets.mark_texture_missing(key ? key : ""); }
+void kav_missing_texture(const char* key) {
+    if (engine) engine->assets.mark_texture_missing(key ? key : "");
+}
 
-void kav_missing_sprite(const char* key) { engine->assets.mark_sprite_missing(key ? key : ""); }
+void kav_missing_sprite(const char* key) {
+    if (engine) engine->assets.mark_sprite_missing(key ? key : "");
+}
 
 void kav_dancer_file(const char* name, const char* bytes, int length) {
+    if (!engine) return;
     engine->dancer_files.store(name ? name : "", std::string(text_of(bytes, length)));
 }
 
 int kav_dancer_load(void) {
+    if (!engine) return 0;
     kav::Engine& e = *engine;
     if (e.dancer) return 1;
     e.dancer = kav::Dancer::load(e.dancer_files);
@@ -66,7 +76,9 @@ int kav_dancer_load(void) {
     return 1;
 }
 
-void kav_dancer_song(const char* chart_name) { engine->dancer_set = kav::Dancer::set_for_chart(chart_name ? chart_name : ""); }
+void kav_dancer_song(const char* chart_name) {
+    if (engine) engine->dancer_set = kav::Dancer::set_for_chart(chart_name ? chart_name : "");
+}
 
 int kav_load_flight(const char* scene, int length) {
     kav::Engine& e = *engine;

@@ -87,18 +87,33 @@ void kav_frame(int width, int height, double now_ms, double music_ms) {
     engine->renderer.render(engine->draw_list, width, height);
 }
 
-void kav_set_wide(int wide) { engine->renderer.wide = wide != 0; }
-void kav_set_scene_opacity(int percent) { engine->renderer.set_scene_opacity(static_cast<float>(percent) / 100.0f); }
-void kav_set_unlock_all(int unlock_all) { engine->unlock_all = unlock_all != 0; }
-void kav_set_verada(int verada) { engine->verada = verada != 0; }
-void kav_set_audio_offset(int ms) { engine->audio_offset_ms = ms; }
+void kav_set_wide(int wide) {
+    if (engine) engine->renderer.wide = wide != 0;
+}
+
+void kav_set_scene_opacity(int percent) {
+    if (engine) engine->renderer.set_scene_opacity(static_cast<float>(percent) / 100.0f);
+}
+
+void kav_set_unlock_all(int unlock_all) {
+    if (engine) engine->unlock_all = unlock_all != 0;
+}
+
+void kav_set_verada(int verada) {
+    if (engine) engine->verada = verada != 0;
+}
+
+void kav_set_audio_offset(int ms) {
+    if (engine) engine->audio_offset_ms = ms;
+}
 
 void kav_settings_load_values(const int32_t* values, int count) {
-    engine->settings = kav::MachineSettings::load(values, count);
+    if (engine) engine->settings = kav::MachineSettings::load(values, count);
 }
 
 void kav_settings_load(int game_mode, int difficulty, int stage_break, int show_help, int demo_sound,
                        int coin_setting) {
+    if (!engine) return;
     auto u = [](int v) { return static_cast<unsigned>(v); };
     kav::MachineSettings s;  // defaults, with stage counts 4 and 2 and zeroed counters
     if (u(stage_break) <= 4 && u(show_help) <= 1 && u(difficulty) <= 2 && u(coin_setting) <= 10) {
@@ -113,7 +128,7 @@ void kav_settings_load(int game_mode, int difficulty, int stage_break, int show_
 }
 
 int kav_settings_get(int index) {
-    if (index < 0 || index >= kav::MachineSettings::kCount) return 0;
+    if (!engine || index < 0 || index >= kav::MachineSettings::kCount) return 0;
     return engine->settings.values()[static_cast<size_t>(index)];
 }
 

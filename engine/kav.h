@@ -6,9 +6,11 @@
    these functions.
 
    Call order
-     1. Make an OpenGL 2.1 (or ES 2.0) context current, then call kav_engine_start. Only
-        kav_frame_due, kav_frame and kav_input may be called before it (they do nothing); every
-        other function assumes a started engine.
+     1. Make an OpenGL 2.1 (or ES 2.0) context current, then call kav_engine_start. Any other
+        function may be called before it: it then does nothing and returns its failure value (0,
+        -1, an empty text or NULL). Only kav_alloc, kav_free, kav_settings_count and
+        kav_chart_margin need no engine and answer as usual. Between plays, the queries about a
+        play answer the same failure values.
      2. Load the machine settings (kav_settings_load_values) and the switches (kav_set_*).
      3. Stage documents (kav_attract_prepare, kav_flow_prepare, kav_prepare, ...), then drain the
         asset requests: call kav_next_asset until it returns NULL and answer each request with

@@ -18,7 +18,7 @@ std::string join(const std::vector<std::string>& names) {
 }
 
 const Game::Player* player_of(int player) {
-    if (!engine->game || player < 0 || player > 1) return nullptr;
+    if (!engine || !engine->game || player < 0 || player > 1) return nullptr;
     return &engine->game->players[static_cast<size_t>(player)];
 }
 
@@ -35,6 +35,7 @@ extern "C" {
 
 int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, int stage, int song_level,
               int use_3d, int seed, double now_ms, double music_ms, int demo, int solo_right) {
+    if (!engine) return 0;
     kav::Engine& e = *engine;
     // A 3D song shows the dancer when there is one, else the flight when one is loaded.
     const bool dancer_ready = use_3d && e.dancer;
@@ -78,9 +79,10 @@ int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, 
     return 1;
 }
 
-const char* kav_missing(void) { return engine->missing.c_str(); }
+const char* kav_missing(void) { return engine ? engine->missing.c_str() : ""; }
 
 void kav_stop(void) {
+    if (!engine) return;
     engine->game.reset();
     engine->results.reset();
     engine->service.reset();
@@ -109,6 +111,7 @@ void kav_input(int lane, int pressed, double now_ms) {
 }
 
 int kav_next_sound(void) {
+    if (!engine) return -1;
     kav::Engine& e = *engine;
     if (auto call = e.sounds.next()) return kav::pack(*call);
     if (e.attract) {
@@ -132,13 +135,13 @@ int kav_next_sound(void) {
     return -1;
 }
 
-int kav_take_audio_stop(void) { return engine->game && engine->game->take_audio_stop() ? 1 : 0; }
+int kav_take_audio_stop(void) { return engine && engine->game && engine->game->take_audio_stop() ? 1 : 0; }
 
-int kav_finished(void) { return engine->game && engine->game->finished() ? 1 : 0; }
+int kav_finished(void) { return engine && engine->game && engine->game->finished() ? 1 : 0; }
 
 int kav_show_results(double now_ms) {
+    if (!engine || !engine->game) return 0;
     kav::Engine& e = *engine;
-    if (!e.game) return 0;
     const kav::Game& game = *e.game;
     int32_t codes[2] = {0, 0};
     bool someone_cleared = false;
@@ -196,14 +199,16 @@ int kav_show_results(double now_ms) {
 }
 
 int kav_results_finished(void) {
-    return engine->results && engine->results->state == kav::ResultsScreen::kFinished ? 1 : 0;
+    return engine && engine->results && engine->results->state == kav::ResultsScreen::kFinished ? 1 : 0;
 }
 
 int kav_chart_margin(const char* chart_file_name) { return kav::chart_margin(chart_file_name ? chart_file_name : ""); }
 
-int kav_chart_track(void) { return engine->staged_chart ? engine->staged_chart->cd_track : 0; }
+int kav_chart_track(void) { return engine && engine->staged_chart ? engine->staged_chart->cd_track : 0; }
 
-int kav_uses_player(int player) { return engine->game && player >= 0 && player <= 1 && engine->game->active(player) ? 1 : 0; }
+int kav_uses_player(int player) {
+    return engine && engine->game && player >= 0 && player <= 1 && engine->game->active(player) ? 1 : 0;
+}
 
 int kav_points(int player) {
     const kav::Game::Player* p = kav::player_of(player);
@@ -239,7 +244,7 @@ int kav_last_judgment(int player) {
 }
 
 int kav_grade(int player) {
-    if (!engine->game || player < 0 || player > 1) return 0;
+    if (!engine || !engine->game || player < 0 || player > 1) return 0;
     return engine->game->grade(player);
 }
 

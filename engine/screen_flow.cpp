@@ -33,6 +33,7 @@ using kav::engine;
 extern "C" {
 
 int kav_attract_prepare(const char* logo, int logo_length, const char* start, int start_length) {
+    if (!engine) return 0;
     kav::Engine& e = *engine;
     std::shared_ptr<const kav::Bga> logo_bga = parse_shared(logo, logo_length);
     std::shared_ptr<const kav::Bga> start_bga = parse_shared(start, start_length);
@@ -46,6 +47,7 @@ int kav_attract_prepare(const char* logo, int logo_length, const char* start, in
 }
 
 void kav_attract_begin(double now_ms) {
+    if (!engine) return;
     kav::Engine& e = *engine;
     e.game.reset();
     e.results.reset();
@@ -55,16 +57,17 @@ void kav_attract_begin(double now_ms) {
 }
 
 int kav_attract_event(void) {
-    if (!engine->attract) return 0;
+    if (!engine || !engine->attract) return 0;
     std::optional<int32_t> event = engine->attract->take_event();
     return event ? *event + 1 : 0;
 }
 
-int kav_attract_demo_index(void) { return engine->attract ? engine->attract->demo_index : 0; }
+int kav_attract_demo_index(void) { return engine && engine->attract ? engine->attract->demo_index : 0; }
 
-int kav_attract_players(void) { return engine->attract ? engine->attract->players_started() : 0; }
+int kav_attract_players(void) { return engine && engine->attract ? engine->attract->players_started() : 0; }
 
 void kav_attract_demo_done(double now_ms) {
+    if (!engine) return;
     kav::Engine& e = *engine;
     e.game.reset();
     if (e.attract) e.attract->demo_finished();
@@ -74,6 +77,7 @@ void kav_attract_demo_done(double now_ms) {
 int kav_flow_prepare(const char* stage_cfg, int stage_cfg_length, const char* mode_screen, int mode_screen_length,
                      const char* mode_variant, int mode_variant_length, const char* song_screen, int song_screen_length,
                      const char* help, int help_length) {
+    if (!engine) return 0;
     kav::Engine& e = *engine;
     std::optional<kav::StageConfig> config = kav::parse_stage_cfg(text_of(stage_cfg, stage_cfg_length));
     std::array<std::shared_ptr<const kav::Bga>, 4> backgrounds = {
@@ -89,13 +93,16 @@ int kav_flow_prepare(const char* stage_cfg, int stage_cfg_length, const char* mo
     return 1;
 }
 
-void kav_flow_new_credit(int players) { engine->session = kav::SelectSession::new_credit(players); }
+void kav_flow_new_credit(int players) {
+    if (engine) engine->session = kav::SelectSession::new_credit(players);
+}
 
-int kav_flow_stage(void) { return engine->session.stage; }
+int kav_flow_stage(void) { return engine ? engine->session.stage : 0; }
 
-int kav_flow_game_over(void) { return engine->game_over ? 1 : 0; }
+int kav_flow_game_over(void) { return engine && engine->game_over ? 1 : 0; }
 
 void kav_flow_to_attract(double now_ms) {
+    if (!engine) return;
     kav::Engine& e = *engine;
     e.game.reset();
     e.results.reset();
@@ -106,6 +113,7 @@ void kav_flow_to_attract(double now_ms) {
 }
 
 void kav_help_begin(double now_ms) {
+    if (!engine) return;
     kav::Engine& e = *engine;
     e.game.reset();
     e.results.reset();
@@ -114,9 +122,10 @@ void kav_help_begin(double now_ms) {
     e.clock.restart(now_ms);
 }
 
-int kav_help_finished(void) { return engine->help && engine->help->state == kav::HelpScreen::kFinished ? 1 : 0; }
+int kav_help_finished(void) { return engine && engine->help && engine->help->state == kav::HelpScreen::kFinished ? 1 : 0; }
 
 void kav_select_begin(double now_ms) {
+    if (!engine) return;
     kav::Engine& e = *engine;
     e.game.reset();
     e.results.reset();
@@ -141,45 +150,51 @@ void kav_select_begin(double now_ms) {
 }
 
 int kav_select_event(void) {
-    if (!engine->select) return 0;
+    if (!engine || !engine->select) return 0;
     std::optional<int32_t> event = engine->select->take_event();
     return event ? *event + 1 : 0;
 }
 
-int kav_select_track(void) { return engine->select ? engine->select->preview_track : 0; }
+int kav_select_track(void) { return engine && engine->select ? engine->select->preview_track : 0; }
 
 void kav_select_request_title(void) {
-    if (!engine->select) return;
+    if (!engine || !engine->select) return;
     for (const std::string& name : engine->select->title_textures()) engine->assets.request_texture("title", name);
 }
 
 void kav_select_title_ready(void) {
-    if (engine->select) engine->select->title_ready(engine->assets);
+    if (engine && engine->select) engine->select->title_ready(engine->assets);
 }
 
 const char* kav_select_text(int which) {
+    if (!engine) return "";
     kav::Engine& e = *engine;
     e.select_text.clear();
     if (e.select) e.select_text = which == 0 ? e.select->chart_name() : e.select->song_track().music;
     return e.select_text.c_str();
 }
 
-int kav_select_cd(void) { return engine->select ? engine->select->chosen_track() : 0; }
+int kav_select_cd(void) { return engine && engine->select ? engine->select->chosen_track() : 0; }
 
-int kav_select_level(void) { return engine->select ? engine->select->chosen_level() : 0; }
+int kav_select_level(void) { return engine && engine->select ? engine->select->chosen_level() : 0; }
 
-int kav_select_mode(void) { return engine->session.mode; }
+int kav_select_mode(void) { return engine ? engine->session.mode : 0; }
 
-int kav_select_players(void) { return engine->session.players; }
+int kav_select_players(void) { return engine ? engine->session.players : 0; }
 
-int kav_select_flag(void) { return kav::mode_flag(engine->session); }
+int kav_select_flag(void) { return engine ? kav::mode_flag(engine->session) : 0; }
 
-int kav_select_play_players(void) { return kav::play_players(engine->session); }
+int kav_select_play_players(void) { return engine ? kav::play_players(engine->session) : 0; }
 
-int kav_select_word(int player) { return player == 0 || player == 1 ? engine->session.modifiers[static_cast<size_t>(player)] : 0; }
+int kav_select_word(int player) {
+    if (!engine || (player != 0 && player != 1)) return 0;
+    return engine->session.modifiers[static_cast<size_t>(player)];
+}
 
-int kav_select_cd_offset(void) { return engine->stage_config ? engine->stage_config->offsets[0] : 0; }
+int kav_select_cd_offset(void) { return engine && engine->stage_config ? engine->stage_config->offsets[0] : 0; }
 
-void kav_select_end(void) { engine->select.reset(); }
+void kav_select_end(void) {
+    if (engine) engine->select.reset();
+}
 
 }

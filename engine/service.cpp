@@ -8,11 +8,13 @@ using kav::engine;
 extern "C" {
 
 void kav_service_request(void) {
+    if (!engine) return;
     engine->assets.request_texture("", "hfont1");
     engine->assets.request_texture("", "white");
 }
 
 void kav_service_open(void) {
+    if (!engine) return;
     kav::Engine& e = *engine;
     e.game.reset();
     e.results.reset();
@@ -20,7 +22,7 @@ void kav_service_open(void) {
 }
 
 void kav_service_button(int button, int down) {
-    if (!engine->service) return;
+    if (!engine || !engine->service) return;
     kav::ServiceMenu& menu = *engine->service;
     switch (button) {
         case KAV_SERVICE_TEST:
@@ -36,13 +38,13 @@ void kav_service_button(int button, int down) {
 }
 
 int kav_service_track(void) {
-    if (!engine->service) return -1;
+    if (!engine || !engine->service) return -1;
     return engine->service->take_track_request().value_or(-1);
 }
 
 int kav_service_finished(void) {
+    if (!engine || !engine->service || !engine->service->finished) return 0;
     kav::Engine& e = *engine;
-    if (!e.service || !e.service->finished) return 0;
     e.settings = e.service->saved;
     e.service.reset();
     return 1;

@@ -114,6 +114,7 @@ int KeyMap::action_for(std::string_view code) const {
 }  // namespace kav
 
 extern "C" const char* kav_keymap_normalize(const char* text) {
+    if (!kav::engine) return "";
     std::optional<kav::KeyMap> map = kav::KeyMap::parse(text ? text : "");
     kav::engine->keymap_text = map.value_or(kav::KeyMap{}).serialize();
     return kav::engine->keymap_text.c_str();
