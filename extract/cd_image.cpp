@@ -22,6 +22,9 @@ constexpr std::uint32_t kUserBytes = 2048;
 constexpr std::uint32_t kNoHunk = 0xFFFFFFFFu;
 constexpr std::int64_t kTrackPadding = 4;
 constexpr int kMaxTracks = 99;                // a CD holds at most 99 tracks
+// No CD holds more than 100 minutes (450000 frames); with chdman's track padding an image of a
+// full disc stays below this. It bounds every track, folder and file read from an image.
+constexpr std::uint64_t kMaxImageFrames = std::uint64_t{1} << 19;
 constexpr std::array<std::uint8_t, 12> kSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
@@ -163,9 +166,9 @@ bool header_plausible(ByteSource& source) {
             return false;
         }
         hunks = logical_bytes / hunk_bytes + (logical_bytes % hunk_bytes != 0 ? 1 : 0);
-        // A CD image holds far fewer than 2^20 frames (that is 233 minutes); its hunk map is
-        // kept small so that a damaged logical size cannot make libchdr decode a huge one.
-        if (unit_bytes == kFrameBytes && logical_bytes > (std::uint64_t{1} << 20) * kFrameBytes) {
+        // A CD image's hunk map is kept small so that a damaged logical size cannot make libchdr
+        // decode a huge one.
+        if (unit_bytes == kFrameBytes && logical_bytes > kMaxImageFrames * kFrameBytes) {
             return false;
         }
         if (map_offset < 124 || map_offset >= file_size) {
@@ -320,7 +323,8 @@ bool CdImage::open(std::unique_ptr<ByteSource> source, std::string& error) {
     }
 
     const chd_header* header = chd_get_header(r.chd);
-    if (header == nullptr || header->unitbytes != kFrameBytes || header->hunkbytes < kFrameBytes) {
+    if (header == nullptr || header->unitbytes != kFrameBytes || header->hunkbytes < kFrameBytes ||
+        std::uint64_t{header->totalhunks} * (header->hunkbytes / kFrameBytes) > kMaxImageFrames) {
         error = "not-cd";
         return false;
     }

@@ -36,14 +36,21 @@ int16_t decode_adpcm_nibble(AdpcmState& state, uint8_t nibble, bool& clipped) {
 uint32_t sound_sample_rate(uint8_t pitch) { return 44100u * (pitch + 1u) / 256u; }
 
 std::vector<std::vector<uint8_t>> decode_sounds(std::span<const uint8_t> table, std::span<const uint8_t> rom) {
-    if (table.empty() || table.size() % kSoundRecordBytes != 0) return {};
+    if (table.empty() || table.size() % kSoundRecordBytes != 0 || table.size() / kSoundRecordBytes > kMaxSounds) return {};
+    // Every span is checked before anything is decoded.
+    uint64_t span = 0;
+    for (size_t at = 0; at < table.size(); at += kSoundRecordBytes) {
+        const uint32_t start = address_at(table.data() + at, 4), end = address_at(table.data() + at, 7);
+        if (end < start || end >= rom.size()) return {};
+        span += uint64_t{end} - start + 1;
+    }
+    if (span > kMaxSoundSpanPerRomByte * std::min<uint64_t>(rom.size(), kSoundAddressSpace)) return {};
     std::vector<std::vector<uint8_t>> sounds;
     sounds.reserve(table.size() / kSoundRecordBytes);
     uint64_t total = 0, clipped_total = 0;
     for (size_t at = 0; at < table.size(); at += kSoundRecordBytes) {
         const uint8_t* record = table.data() + at;
         const uint32_t start = address_at(record, 4), end = address_at(record, 7);
-        if (end < start || end >= rom.size()) return {};
         const size_t samples = (size_t{end} - start + 1) * 2;
         std::vector<uint8_t> wav(kWaveHeaderBytes + samples * 2);
         put_wave_header(wav.data(), 1, sound_sample_rate(record[0]), static_cast<uint32_t>(samples * 2));

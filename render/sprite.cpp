@@ -114,6 +114,8 @@ void read_type(Sprite& sprite, const Tokens& tokens) {
         sprite.shift = tokens.count >= 3 ? read_int(tokens.token[2]) : 0;
         sprite.columns = tokens.count >= 4 ? read_int(tokens.token[3]) : 0;
         sprite.rows = tokens.count >= 5 ? read_int(tokens.token[4]) : 0;
+        // A grid larger than any background is not a pattern of the game: it tiles nothing.
+        if (sprite.columns > kSpritePatternLimit || sprite.rows > kSpritePatternLimit) sprite.columns = sprite.rows = 0;
     } else {
         sprite.kind = kSpriteStill;
     }

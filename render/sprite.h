@@ -25,11 +25,14 @@ struct SpriteQuad {
     float bottom = 0;
 };
 
+// A pattern tiles at most this many columns and rows: far more than a 640 x 480 background needs.
+inline constexpr int32_t kSpritePatternLimit = 64;
+
 struct Sprite {
     int32_t kind = kSpriteStill;
     int32_t shift = 0;    // pattern: quads the sequence advances from one column to the next
-    int32_t columns = 0;  // pattern: tile columns
-    int32_t rows = 0;     // pattern: tile rows
+    int32_t columns = 0;  // pattern: tile columns, 0 beyond kSpritePatternLimit (nothing is tiled)
+    int32_t rows = 0;     // pattern: tile rows, likewise
     std::vector<SpriteQuad> quads;  // in file order
 };
 

@@ -25,14 +25,17 @@ void draw_piece(DrawList& list, const BgaPlayer::Piece& piece, float x, float y,
 // The layer's scrolling grid: one piece further per 1/n of the key segment, and with a shift,
 // each column that many pieces ahead of the one before.
 void draw_pattern(DrawList& list, const BgaPlayer::Layer& layer, float f, const Matrix& matrix, Color color) {
-    const int32_t n = static_cast<int32_t>(layer.pieces.size());
+    // In 64 bits: a sprite's shift may be any 32-bit number.
+    const auto n = static_cast<int64_t>(layer.pieces.size());
     const bool by_rows = layer.shift == 0;
     const int32_t outer = by_rows ? layer.rows : layer.columns;
     const int32_t inner = by_rows ? layer.columns : layer.rows;
-    if (outer < 1 || inner < 1) return;
-    const auto start = static_cast<int32_t>(std::floor(static_cast<float>(n) * (1 - f) + 0.5f));
+    if (outer < 1 || inner < 1 || n == 0) return;
+    // Keys at infinite ticks give no position within their segment: the grid then starts at piece 0.
+    const float segment = std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
+    const auto start = static_cast<int64_t>(std::floor(static_cast<float>(n) * (1 - segment) + 0.5f));
     for (int32_t i = 0; i < outer; ++i) {
-        const int32_t acc = i * layer.shift;
+        const int64_t acc = int64_t{i} * layer.shift;
         for (int32_t j = 0; j < inner; ++j) {
             const BgaPlayer::Piece& piece = layer.pieces[static_cast<size_t>(((acc + start + j) % n + n) % n)];
             const int32_t column = by_rows ? j : i;

@@ -38,6 +38,8 @@ private:
 };
 
 using namespace model_file;
+// Each face listed at most this many times on average across a part's groups.
+constexpr uint64_t kMaxFaceUses = 16;
 
 // Link file.
 constexpr uint32_t kMaxLinkVertices = 200;
@@ -77,6 +79,10 @@ bool read_model(const Bytes& file, const std::map<std::string, std::string>& mat
         }
     }
 
+    // A face may serve several groups and parts, but groups naming the same faces over and over
+    // would multiply the model: together they may list each face kMaxFaceUses times on average.
+    const uint64_t listable = kMaxFaceUses * f;
+    uint64_t listed = 0;
     uint64_t at = parts_at;
     for (uint64_t part = 0; part < p; ++part) {
         if (!file.fits(at, kPartHeader)) return false;
@@ -89,7 +95,8 @@ bool read_model(const Bytes& file, const std::map<std::string, std::string>& mat
         out.texture_name = material != materials.end() ? material->second : name;
         for (uint64_t g = 0; g < groups; ++g, at += kFaceGroup) {
             const uint64_t first = file.u32(at + kFaceGroupFirst), count = file.u32(at + kFaceGroupFirst + 4);
-            if (first + count > f) return false;
+            if (first + count > f || count > listable - listed) return false;
+            listed += count;
             out.faces.insert(out.faces.end(), faces.begin() + static_cast<std::ptrdiff_t>(first),
                              faces.begin() + static_cast<std::ptrdiff_t>(first + count));
         }

@@ -107,6 +107,26 @@ TEST(SoundRom, TablesThatDoNotFitTheRomGiveNothing) {
     EXPECT_EQ(decode_sounds(record(255, 0, 63), rom).size(), 1u);
 }
 
+// A table longer than the sound bank, or one whose sounds cover the ROM more than four times
+// over, is refused before anything is decoded; up to the limits it decodes.
+TEST(SoundRom, TablesBeyondTheBanksSizeOrSpanningTheRomOverAndOverGiveNothing) {
+    const Bytes rom(64, 0x08);
+    const auto repeated = [](const Bytes& one, size_t times) {
+        return join(std::vector<Bytes>(times, one));
+    };
+    const struct {
+        const char* name;
+        Bytes table;
+        size_t sounds;
+    } cases[] = {
+        {"256 sounds", repeated(record(255, 0, 0), 256), 256},
+        {"257 sounds", repeated(record(255, 0, 0), 257), 0},
+        {"the whole ROM four times", repeated(record(255, 0, 63), 4), 4},
+        {"the whole ROM four times and a byte", join({repeated(record(255, 0, 63), 4), record(255, 0, 0)}), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decode_sounds(c.table, rom).size(), c.sounds) << c.name;
+}
+
 // A ROM of another machine decodes to noise that clips: more than 1 % of the samples clipped
 // (total / 4 / 25) rejects it. Nibble 7 over and over clips on every sample from the seventh on:
 // it adds a growing step that soon reaches the maximum; a nibble 0 first delays that by one.

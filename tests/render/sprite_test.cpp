@@ -61,6 +61,9 @@ TEST(Sprite, ReadsQuadAndTypeLines) {
         {"type alone keeps the numbers", "TYPE PATTERN 1 2 3\nTYPE", {0, 1, 2, 3, {}}},
         {"unknown type word keeps the numbers", "TYPE PATTERN 1 2 3\nTYPE STILL 9 9 9", {0, 1, 2, 3, {}}},
         {"later pattern without numbers resets them", "TYPE PATTERN 1 2 3\nTYPE PATTERN", {2, 0, 0, 0, {}}},
+        {"the largest grid", "TYPE PATTERN 1 64 64", {2, 1, 64, 64, {}}},
+        {"more columns than any background tiles nothing", "TYPE PATTERN 1 65 2", {2, 1, 0, 0, {}}},
+        {"more rows than any background tiles nothing", "TYPE PATTERN 0 2 2147483647", {2, 0, 0, 0, {}}},
         {"other first tokens", "TT a 1 2 3 4 5 6 7 8\nTYPES ANI\nT1 a 1 2 3 4 5 6 7 8\n", {0, 0, 0, 0, {}}},
         {"vertical tab is not a separator", "T\va 1 2 3 4 5 6 7 8 9", {0, 0, 0, 0, {}}},
     };

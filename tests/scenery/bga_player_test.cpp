@@ -211,6 +211,11 @@ TEST(BgaPlayerDraw, PatternTilesAScrollingGrid) {
          {{5, 7}, {5, 17}, {5, 27}, {15, 7}, {15, 17}, {15, 27}}},
         {"no rows draws nothing", "TYPE PATTERN 0 3 0", 4, 0, {}, {}},
         {"no columns with a shift draws nothing", "TYPE PATTERN 2 0 3", 4, 0, {}, {}},
+        {"a pattern without pieces draws nothing", "TYPE PATTERN 1 2 3", 0, 0, {}, {}},
+        // 2147483647 = 3 (mod 4): each column runs three pieces ahead, and no sum overflows
+        {"the largest shift wraps like its remainder", "TYPE PATTERN 2147483647 2 2", 4, 0,
+         {10, 11, 13, 10},  // column 0: pieces 0, 1; column 1: pieces 3, 0
+         {{5, 7}, {5, 17}, {15, 7}, {15, 17}}},
     };
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -109,6 +109,21 @@ TEST(DancerLoad, AFaceMayServeSeveralGroupsAndParts) {
     EXPECT_EQ(dancer->parts[1].faces.size(), 1u);
 }
 
+// Groups may list the model's faces sixteen times over in all; one face more refuses the model, so
+// that a small file cannot ask for a huge one.
+TEST(DancerLoad, GroupsListTheFacesAtMostSixteenTimesOver) {
+    for (const auto& [extra_face, loads] : {std::pair{0u, true}, std::pair{1u, false}}) {
+        TinyDancer tiny;
+        tiny.model.parts = {{"a", std::vector<std::pair<uint32_t, uint32_t>>(15, {0, 2})}, {"b", {{0, 2}}}};
+        if (extra_face) tiny.model.parts[1].groups.push_back({1, extra_face});
+        std::optional<Dancer> dancer = Dancer::load(tiny.files());
+        EXPECT_EQ(dancer.has_value(), loads) << extra_face;
+        if (dancer) {
+            EXPECT_EQ(dancer->parts[0].faces.size(), 30u);
+        }
+    }
+}
+
 TEST(DancerLoad, AFaceMayUseTheLastVertexAndTextureCoordinate) {
     TinyDancer tiny;
     tiny.model.faces[0] = {{3, 3, 3}, {3, 3, 3}};
