@@ -222,15 +222,6 @@ std::size_t FileSource::read(std::uint64_t offset, void* destination, std::size_
     return done;
 }
 
-std::size_t MemorySource::read(std::uint64_t offset, void* destination, std::size_t length) {
-    if (offset >= bytes_.size()) {
-        return 0;
-    }
-    const std::size_t count = std::min<std::size_t>(length, bytes_.size() - offset);
-    std::memcpy(destination, bytes_.data() + offset, count);
-    return count;
-}
-
 const fs::path& disc_dir() {
     static const fs::path dir = prepare();
     return dir;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "extract/byte_source.h"
+#include "extract/memory_source.h"
 
 namespace kav::extract::test {
 
@@ -27,17 +28,6 @@ public:
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
-};
-
-// A ByteSource over bytes in memory.
-class MemorySource : public ByteSource {
-public:
-    explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    std::uint64_t size() const override { return bytes_.size(); }
-    std::size_t read(std::uint64_t offset, void* destination, std::size_t length) override;
-
-private:
-    std::vector<std::uint8_t> bytes_;
 };
 
 // The audio tracks every full test disc carries after its data track (track numbers 2 to 5).
