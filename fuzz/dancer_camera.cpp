@@ -1,0 +1,8 @@
+// The dancer's camera keys (nonstop.cam) in the synthetic figure's place.
+#include "fuzz/dancer_files.h"
+#include "fuzz/fuzz_target.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    kav::fuzz::load_and_dance("nonstop.cam", kav::fuzz::as_text(data, size));
+    return 0;
+}

@@ -1,0 +1,41 @@
+// The plumbing of the dancer's targets: the synthetic figure's files with one of them replaced by
+// the fuzzer's bytes, loaded, and when they load, danced and drawn a few frames into a song of every clip set.
+#pragma once
+
+#include <string>
+
+#include "render/draw_list.h"
+#include "scenery/dancer.h"
+#include "scenery/dancer_lights.h"
+#include "tools/test_content/dancer_figure.h"
+
+namespace kav::fuzz {
+
+inline const DancerFiles& figure_files() {
+    static const DancerFiles files = [] {
+        const test_content::DancerFigure figure = test_content::dancer_figure();
+        DancerFiles out;
+        for (const auto& [name, bytes] : figure.files) out.store(name, std::string(bytes.begin(), bytes.end()));
+        out.store("kav.mtl", figure.materials);
+        return out;
+    }();
+    return files;
+}
+
+// Loads the figure with the named file replaced; a dancer that loads dances a little in each set.
+inline void load_and_dance(std::string_view name, std::string_view bytes) {
+    DancerFiles files = figure_files();
+    files.store(name, std::string(bytes));
+    std::optional<Dancer> dancer = Dancer::load(files);
+    if (!dancer) return;
+    DancerLights lights;
+    DrawList list;
+    for (int set = 0; set < Dancer::kSetCount; ++set) {
+        dancer->begin_song(set);
+        for (int frame = 0; frame < 4; ++frame) dancer->frame();
+        list.clear();
+        dancer->draw(list, lights);
+    }
+}
+
+}  // namespace kav::fuzz
