@@ -64,48 +64,54 @@ using kav::engine;
 extern "C" {
 
 void kav_keymap_open(const char* text, int spanish) {
+    if (!engine) return;
     kav::Engine& e = *engine;
     kav::make_screen_atlas(e);
     e.key_map_screen.emplace(kav::KeyMap::parse(text ? text : "").value_or(kav::KeyMap{}), spanish != 0, e.ui_atlas);
 }
 
 void kav_keymap_key(const char* code) {
-    if (engine->key_map_screen && code) engine->key_map_screen->press_key(code);
+    if (engine && engine->key_map_screen && code) engine->key_map_screen->press_key(code);
 }
 
 void kav_keymap_pads(const char* text) {
-    if (engine->key_map_screen) engine->key_map_screen->pads = kav::PadMap::parse(text ? text : "").value_or(kav::PadMap{});
+    if (engine && engine->key_map_screen) engine->key_map_screen->pads = kav::PadMap::parse(text ? text : "").value_or(kav::PadMap{});
 }
 
 void kav_keymap_pad(const char* input) {
-    if (engine->key_map_screen && input) engine->key_map_screen->press_pad(input);
+    if (engine && engine->key_map_screen && input) engine->key_map_screen->press_pad(input);
 }
 
 void kav_keymap_click(int width, int height, double x, double y) {
-    if (engine->key_map_screen) kav::click_in_game(*engine, *engine->key_map_screen, width, height, x, y);
+    if (engine && engine->key_map_screen) kav::click_in_game(*engine, *engine->key_map_screen, width, height, x, y);
 }
 
-int kav_keymap_finished(void) { return engine->key_map_screen ? engine->key_map_screen->result : 0; }
+int kav_keymap_finished(void) { return engine && engine->key_map_screen ? engine->key_map_screen->result : 0; }
 
 const char* kav_keymap_result(void) {
+    if (!engine) return "";
     kav::Engine& e = *engine;
     e.keymap_result_text = e.key_map_screen ? e.key_map_screen->map.serialize() : std::string();
     return e.keymap_result_text.c_str();
 }
 
 const char* kav_keymap_pad_result(void) {
+    if (!engine) return "";
     kav::Engine& e = *engine;
     e.padmap_result_text = e.key_map_screen ? e.key_map_screen->pads.serialize() : std::string();
     return e.padmap_result_text.c_str();
 }
 
-void kav_keymap_close(void) { engine->key_map_screen.reset(); }
+void kav_keymap_close(void) {
+    if (engine) engine->key_map_screen.reset();
+}
 
-const uint8_t* kav_calibration_track(void) { return kav::click_track(*engine).data(); }
+const uint8_t* kav_calibration_track(void) { return engine ? kav::click_track(*engine).data() : nullptr; }
 
-int kav_calibration_track_size(void) { return static_cast<int>(kav::click_track(*engine).size()); }
+int kav_calibration_track_size(void) { return engine ? static_cast<int>(kav::click_track(*engine).size()) : 0; }
 
 void kav_calibration_open(int current_offset_ms, int spanish) {
+    if (!engine) return;
     kav::Engine& e = *engine;
     kav::make_screen_atlas(e);
     e.calibration.emplace(current_offset_ms, spanish != 0, e.ui_atlas);
@@ -113,25 +119,27 @@ void kav_calibration_open(int current_offset_ms, int spanish) {
 }
 
 void kav_calibration_tap(double now_ms) {
+    if (!engine) return;
     kav::Engine& e = *engine;
     if (e.calibration && e.calibration_synced) e.calibration->tap(now_ms - e.calibration_clock.origin_ms);
 }
 
 void kav_calibration_cancel(void) {
-    if (engine->calibration) engine->calibration->result = kav::CalibrationScreen::kCancelled;
+    if (engine && engine->calibration) engine->calibration->result = kav::CalibrationScreen::kCancelled;
 }
 
 void kav_calibration_click(int width, int height, double x, double y) {
-    if (engine->calibration) kav::click_in_game(*engine, *engine->calibration, width, height, x, y);
+    if (engine && engine->calibration) kav::click_in_game(*engine, *engine->calibration, width, height, x, y);
 }
 
-int kav_calibration_wants_audio(void) { return engine->calibration && engine->calibration->wants_audio() ? 1 : 0; }
+int kav_calibration_wants_audio(void) { return engine && engine->calibration && engine->calibration->wants_audio() ? 1 : 0; }
 
-int kav_calibration_finished(void) { return engine->calibration ? engine->calibration->result : 0; }
+int kav_calibration_finished(void) { return engine && engine->calibration ? engine->calibration->result : 0; }
 
-int kav_calibration_result(void) { return engine->calibration ? engine->calibration->offset_ms : 0; }
+int kav_calibration_result(void) { return engine && engine->calibration ? engine->calibration->offset_ms : 0; }
 
 void kav_calibration_close(void) {
+    if (!engine) return;
     kav::Engine& e = *engine;
     e.calibration.reset();
     std::vector<uint8_t>().swap(e.calibration_track);
