@@ -63,6 +63,13 @@ using kav::engine;
 
 extern "C" {
 
+const char* kav_keymap_normalize(const char* text) {
+    if (!engine) return "";
+    std::optional<kav::KeyMap> map = kav::KeyMap::parse(text ? text : "");
+    engine->keymap_text = map.value_or(kav::KeyMap{}).serialize();
+    return engine->keymap_text.c_str();
+}
+
 void kav_keymap_open(const char* text, int spanish) {
     if (!engine) return;
     kav::Engine& e = *engine;

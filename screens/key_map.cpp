@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
-#include "engine/kav.h"
-
 namespace kav {
 
 const std::array<const char*, 5> kPanelEn = {"Down-left", "Up-left", "Center", "Up-right", "Down-right"};
@@ -112,10 +109,3 @@ int KeyMap::action_for(std::string_view code) const {
 }
 
 }  // namespace kav
-
-extern "C" const char* kav_keymap_normalize(const char* text) {
-    if (!kav::engine) return "";
-    std::optional<kav::KeyMap> map = kav::KeyMap::parse(text ? text : "");
-    kav::engine->keymap_text = map.value_or(kav::KeyMap{}).serialize();
-    return kav::engine->keymap_text.c_str();
-}
