@@ -143,7 +143,7 @@ const std::vector<EntryPoint>& entry_points() {
         {"kav_keymap_open", [] { kav_keymap_open("", 0); return std::string(kNone); }, kNone, {}},
         {"kav_keymap_key", [] { kav_keymap_key("KeyZ"); return std::string(kNone); }, kNone, {}},
         {"kav_keymap_pads", [] { kav_keymap_pads(""); return std::string(kNone); }, kNone, {}},
-        {"kav_keymap_pad", [] { kav_keymap_pad("pad0:button1"); return std::string(kNone); }, kNone, {}},
+        {"kav_keymap_pad", [] { kav_keymap_pad("P1 B3"); return std::string(kNone); }, kNone, {}},
         {"kav_keymap_click", [] { kav_keymap_click(640, 480, 10.0, 10.0); return std::string(kNone); }, kNone, {}},
         {"kav_keymap_finished", [] { return number(kav_keymap_finished()); }, "0", {}},
         {"kav_keymap_result", [] { return text(kav_keymap_result()); }, "\"\"", {}},
