@@ -48,7 +48,7 @@ std::optional<StageConfig> parse_stage_cfg(std::string_view text) {
             }
         } else if (keyword == "TRACK") {
             uint32_t index = 0;
-            if (!read_number(words, 1, index) || words.size() < 4 || index > 0xFFFF) return std::nullopt;
+            if (!read_number(words, 1, index) || words.size() < 4 || index >= kStageTrackLimit) return std::nullopt;
             if (config.tracks.size() <= index) config.tracks.resize(index + 1);
             config.tracks[index] = {std::string(words[2]), std::string(words[3])};
         } else if (keyword == "MODE_NAME") {

@@ -34,7 +34,12 @@ struct StageConfig {
     std::vector<StageMode> modes;
 };
 
-// Empty on any malformed line, or without a mode or a track.
+// Track indexes stay below this: the game's song table is far smaller (a CD holds 99 tracks), and
+// a larger index would grow the table to any size.
+constexpr uint32_t kStageTrackLimit = 1000;
+
+// Empty on any malformed line (a track index of kStageTrackLimit or more among them), or without
+// a mode or a track.
 std::optional<StageConfig> parse_stage_cfg(std::string_view text);
 
 }  // namespace kav

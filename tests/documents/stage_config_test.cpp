@@ -51,6 +51,14 @@ TEST(StageConfig, AShortOffsetLineLeavesZeros) {
     EXPECT_EQ(config->offsets, (std::array<int32_t, 4>{1, 2, 0, 0}));
 }
 
+TEST(StageConfig, TrackIndexesStayBelowTheLimit) {
+    auto config = parse_stage_cfg("TRACK 999 a b\nMODE_NAME M\n");
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->tracks.size(), 1000u);
+    EXPECT_EQ(config->tracks[999].music, "a");
+    EXPECT_FALSE(parse_stage_cfg("TRACK 1000 a b\nMODE_NAME M\n"));
+}
+
 class InvalidStageConfig : public testing::TestWithParam<const char*> {};
 
 TEST_P(InvalidStageConfig, YieldsNothing) { EXPECT_FALSE(parse_stage_cfg(GetParam())) << GetParam(); }
