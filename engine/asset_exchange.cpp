@@ -81,6 +81,7 @@ void kav_dancer_song(const char* chart_name) {
 }
 
 int kav_load_flight(const char* scene, int length) {
+    if (!engine) return 0;
     kav::Engine& e = *engine;
     if (e.scene) return 1;
     e.scene = kav::parse_scene(text_of(scene, length));
