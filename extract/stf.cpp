@@ -13,6 +13,9 @@ constexpr size_t kRowsOffset = 280;
 constexpr size_t kRowSize = 14;
 // Row 0 sounds this long after the start delay.
 constexpr double kFirstRowLatency = 0.035;
+// The document writes times with six decimals: a shorter row would read back as 0, which no
+// chart document may have.
+constexpr double kShortestRowSeconds = 0.000001;
 
 // A step's cells as a JSON string that reads back to the same bytes, whatever they are.
 void append_field(std::string& text, std::string_view name, std::string_view value) {
@@ -36,6 +39,7 @@ std::string stf_to_json(std::span<const uint8_t> file, std::string_view source) 
 
     double first_row_time = strt / 100.0 + kFirstRowLatency;
     double row_seconds = 60.0 / (double(tempo) * rows_per_beat);
+    if (row_seconds < kShortestRowSeconds) return {};
 
     std::string text;
     text.reserve(64 * 1024);

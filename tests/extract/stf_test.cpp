@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "documents/chart.h"
 #include "external_tools.h"
 #include "extract/json_text.h"
 #include "extract/stf.h"
@@ -155,6 +156,26 @@ TEST(StfConvert, RefusesInvalidFiles) {
     StfChart no_rows_per_beat;
     no_rows_per_beat.rows_per_beat = 0;
     EXPECT_EQ(convert(make_stf(no_rows_per_beat)), "");
+}
+
+// The document's six decimals would write a row shorter than a microsecond as 0, and no chart
+// reads with that: such a file is refused, and the shortest row that reads is kept.
+TEST(StfConvert, RefusesRowsTooShortToWrite) {
+    const struct {
+        float bpm;
+        uint32_t rows_per_beat;
+        bool converted;
+    } cases[] = {{130, 4294967044u, false}, {3e38f, 1, false}, {60, 1000000, true}, {60, 1000001, false}};
+    for (const auto& c : cases) {
+        StfChart chart;
+        chart.bpm = c.bpm;
+        chart.rows_per_beat = c.rows_per_beat;
+        const std::string document = convert(make_stf(chart));
+        EXPECT_EQ(!document.empty(), c.converted) << c.bpm << " bpm, " << c.rows_per_beat << " rows a beat";
+        if (!document.empty()) {
+            EXPECT_TRUE(kav::parse_chart(document)) << document.substr(0, 200);
+        }
+    }
 }
 
 TEST(StfConvert, RefusesARowWithoutItsTerminator) {
