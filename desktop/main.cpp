@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/game_host.h"
+#include "desktop/launcher/launcher.h"
 #include "desktop/library.h"
 #include "desktop/platform.h"
 #include "desktop/screen_host.h"
@@ -14,11 +15,6 @@ namespace kav::desktop {
 namespace {
 
 constexpr const char* kVersion = "0.1.0";
-
-int not_built(const char* mode) {
-    std::fprintf(stderr, "solvane: the %s mode is not built yet.\n", mode);
-    return 1;
-}
 
 void print_help() {
     std::printf(
@@ -86,7 +82,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    return not_built("launcher");
+    return run_launcher(argc, argv);
 }
 
 }  // namespace kav::desktop

@@ -40,6 +40,8 @@ void open_application(AppMode mode) {
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
     }
+    // Nothing else of this process (its display connection, a pipe its starter reads) stays open.
+    close_range(STDERR_FILENO + 1, ~0u, 0);
     execl(self.c_str(), self.c_str(), argument, static_cast<char*>(nullptr));
     _exit(127);
 }
