@@ -9,9 +9,10 @@
 // their songs, the dancer's figure with its motions and textures, the flight's models, camera
 // path, material list and textures, the sound table and the audio tracks; with --sound-rom, the
 // machine's sound ROM that goes with the table is written too. The pictures are drawn
-// procedurally so that a screenshot shows recognisable shapes. Song t uses CD
-// track t + kSongTrackOffset (the stage configuration's preview offset); the short tracks before
-// them are the attract, mode and help music. The same arguments always give the same image.
+// procedurally, each screen's with a large label of what it is, so that a screenshot says which
+// screen it shows. Song t uses CD track t + kSongTrackOffset (the stage configuration's preview
+// offset); the short tracks before them are the attract, mode and help music. The same arguments
+// always give the same image.
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 
 #include "documents/ascii.h"
 #include "tools/test_content/bga_writer.h"
+#include "tools/test_content/block_font.h"
 #include "tools/test_content/dancer_figure.h"
 #include "tools/test_content/flight_scene.h"
 #include "tools/test_content/intro_writer.h"
@@ -89,16 +91,15 @@ Image credit_digit_sheet() {
     return sheet;
 }
 
-// A font sheet of 32 x 16 cells of 8 x 16 pixels: every printable character a small block.
+// A font sheet of 32 x 16 cells of 8 x 16 pixels: every printable character its glyph of our
+// block font, stretched to twice its height, so the service menu and the credit line read as text.
 Image font_sheet() {
     Image sheet = blank_picture(256, 256, 4, {0, 0, 0, 0});
     for (int c = 33; c < 128; ++c) {
         const int x = c % 32 * 8, y = c / 32 * 16;
-        fill_rect(sheet, x + 1, y + 3, 6, 10, {255, 255, 255, 255});
-        fill_rect(sheet, x + 2 + c % 3, y + 5, 2, 6, {0, 0, 0, 0});
+        draw_glyph(sheet, static_cast<char>(c), x + 1, y + 1, 1, 2, {255, 255, 255, 255});
         // The small font: the sheet's last four rows of 8-pixel cells.
-        const int sy = (28 + c / 32) * 8;
-        fill_rect(sheet, x + 1, sy + 1, 5, 6, {255, 255, 255, 255});
+        draw_glyph(sheet, static_cast<char>(c), x + 1, (28 + c / 32) * 8, 1, 1, {255, 255, 255, 255});
     }
     return sheet;
 }
@@ -108,6 +109,11 @@ Image font_sheet() {
 struct HudQuad {
     int x, y, w, h;
 };
+
+// The results screen draws this quad first; it shows the label "RESULTS" from this part of the
+// sheet, below the numbered cells.
+constexpr int kResultsLabelQuad = 107;
+constexpr HudQuad kResultsLabelSource{0, 480, 160, 32};
 
 std::vector<HudQuad> hud_layout() {
     std::vector<HudQuad> quads(115, HudQuad{600, 0, 32, 16});
@@ -137,10 +143,12 @@ std::vector<HudQuad> hud_layout() {
     set(74, 32, 96, 256, 24);
     for (int i = 80; i <= 92; ++i) set(i, i >= 87 ? 480 : 80, 380, 64, 64);  // grades
     for (int i = 96; i <= 102; ++i) set(i, 260, 97 + (102 - i) * 48, 120, 32);  // result rows
+    set(kResultsLabelQuad, 200, 20, 240, 40);
     return quads;
 }
 
-// The HUD sheet: one 64 x 32 cell per quad, eight cells a row, each with its number.
+// The HUD sheet: one 64 x 32 cell per quad, eight cells a row, each with its number; below them
+// the results screen's label, which the first quad of its backdrop shows.
 Image hud_sheet() {
     Image sheet = blank_picture(512, 512, 4, {0, 0, 0, 0});
     for (int i = 0; i < 115; ++i) {
@@ -149,6 +157,8 @@ Image hud_sheet() {
         fill_rect(sheet, x + 1, y + 1, 62, 30, {r, g, 200, 220});
         draw_number(sheet, i, x + 6, y + 6, 3, {255, 255, 255, 255});
     }
+    const HudQuad& label = kResultsLabelSource;
+    draw_label(sheet, "RESULTS", label.x + label.w / 2, label.y + label.h / 2, label.w, 3);
     return sheet;
 }
 
@@ -158,16 +168,17 @@ std::string hud_sprite() {
     char line[160];
     for (int i = 0; i < 115; ++i) {
         const HudQuad& q = layout[static_cast<size_t>(i)];
-        const int sx = i % 8 * 64, sy = i / 8 * 32;
-        std::snprintf(line, sizeof line, "T hud.ptx %d %d %d %d %d %d %d %d\n", q.x, q.y, q.w, q.h, sx, sy,
-                      sx + 64, sy + 32);
+        const HudQuad source = i == kResultsLabelQuad ? kResultsLabelSource : HudQuad{i % 8 * 64, i / 8 * 32, 64, 32};
+        std::snprintf(line, sizeof line, "T hud.ptx %d %d %d %d %d %d %d %d\n", q.x, q.y, q.w, q.h, source.x,
+                      source.y, source.x + source.w, source.y + source.h);
         text += line;
     }
     return text;
 }
 
-// A screen's animation: a full-screen picture and a marker sprite crossing it, over `ticks`.
-std::vector<uint8_t> screen_archive(const std::string& name, int seed, int ticks) {
+// A screen's animation: a full-screen picture labelled with what it is and a marker sprite crossing
+// it, over `ticks`.
+std::vector<uint8_t> screen_archive(const std::string& name, const std::string& label, int seed, int ticks) {
     BgaSpec bga;
     BgaLayerSpec background{"back.ptx", {}};
     background.keys.push_back({0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1});
@@ -177,7 +188,7 @@ std::vector<uint8_t> screen_archive(const std::string& name, int seed, int ticks
     marker.keys.push_back({static_cast<uint16_t>(ticks), 1, 560, 40, 32, 32, 2, 360, 1, 1, 1, 0.5f});
     bga.layers = {background, marker};
     Image back = test_picture(640, 480, 3, seed);
-    draw_text_lines(back, 40, 40, 560, 60, seed, {255, 255, 255, 255});
+    draw_label(back, label, 320, 70, 600, 10);
     Image mark = blank_picture(64, 64, 4, {0, 0, 0, 0});
     draw_arrow(mark, 32, 32, 56, seed % 4, {255, 200, 40, 255});
     const std::string sprite = "TYPE 0\nT mark.ptx 0 0 64 64 0 0 64 64\n";
@@ -185,6 +196,30 @@ std::vector<uint8_t> screen_archive(const std::string& name, int seed, int ticks
                      {"back.ptx", ptx(back)},
                      {"mark.ptx", ptx(mark)},
                      {"mark.spr", std::vector<uint8_t>(sprite.begin(), sprite.end())}});
+}
+
+// Song t's title picture, a labelled 640 x 480 picture cut into the five parts that tile the
+// screen: four quarters of 256 x 256 (top) and 256 x 224 (bottom), and a fifth part holding the
+// right-hand strip's top half in its left 128 columns and its bottom half in its right ones.
+std::vector<Image> song_title_parts(int t) {
+    Image whole = test_picture(640, 480, 3, 40 + t * 5);
+    draw_label(whole, "SONG " + std::to_string(t) + " TITLE", 320, 240, 600, 10);
+    auto cut = [&whole](Image& part, int left, int top, int width, int height, int to_x) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* from = whole.pixels.data() + (static_cast<size_t>(top + y) * whole.width + left) * 3;
+            std::copy(from, from + width * 3, part.pixels.data() + (static_cast<size_t>(y) * part.width + to_x) * 3);
+        }
+    };
+    std::vector<Image> parts;
+    const int quarters[4][4] = {{0, 0, 256, 256}, {256, 0, 256, 256}, {0, 256, 256, 224}, {256, 256, 256, 224}};
+    for (const auto& q : quarters) {
+        parts.push_back(blank_picture(q[2], q[3], 3, {0, 0, 0, 255}));
+        cut(parts.back(), q[0], q[1], q[2], q[3], 0);
+    }
+    parts.push_back(blank_picture(256, 256, 3, {0, 0, 0, 255}));
+    cut(parts.back(), 512, 0, 128, 256, 0);
+    cut(parts.back(), 512, 256, 128, 224, 128);
+    return parts;
 }
 
 // A chart that steps on every beat for `seconds`, cycling the panels. The single player's chart
@@ -252,20 +287,24 @@ void write_tree(const fs::path& root, const Options& o) {
     for (const auto& [name, picture] : flight.textures) dat.push_back({name + ".ptx", ptx(picture)});
     write(datas / "KAV.DAT", make_res(dat));
 
-    const std::pair<const char*, int> screens[] = {{"vertanix", 430}, {"start", 1900}, {"md_sel1", 1200},
-                                                   {"md_sel2e", 1200}, {"md_sel2k", 1200}, {"md_sel2c", 1200},
-                                                   {"cdsel", 1200},   {"help", 3000},   {"gameview", 1200}};
+    struct Screen {
+        const char* name;
+        const char* label;
+        int ticks;
+    };
+    const Screen screens[] = {{"vertanix", "LOGO", 430},           {"start", "TITLE", 1900},
+                              {"md_sel1", "MODE SELECT", 1200},    {"md_sel2e", "MODE SELECT EN", 1200},
+                              {"md_sel2k", "MODE SELECT KR", 1200}, {"md_sel2c", "MODE SELECT CN", 1200},
+                              {"cdsel", "SONG SELECT", 1200},      {"help", "HELP", 3000},
+                              {"gameview", "GAME VIEW", 1200}};
     int seed = 1;
-    for (const auto& [name, ticks] : screens) write(datas / "RES" / (std::string(name) + ".RES"), screen_archive(name, seed++, ticks));
+    for (const Screen& s : screens) write(datas / "RES" / (std::string(s.name) + ".RES"), screen_archive(s.name, s.label, seed++, s.ticks));
     for (int t = 1; t <= o.songs; ++t) {
         const std::string name = "song" + std::to_string(t);
-        write(datas / "RES" / (name + ".RES"), screen_archive(name, 20 + t, 60 * o.seconds));
-        // The title picture comes in five parts that tile the screen.
-        const int part_size[5][2] = {{256, 256}, {256, 256}, {256, 224}, {256, 224}, {256, 256}};
-        for (int part = 0; part < 5; ++part) {
-            Image title = test_picture(part_size[part][0], part_size[part][1], 3, 40 + t * 5 + part);
-            draw_number(title, t, 80, 60, 12, {255, 255, 255, 255});
-            write(datas / "TITLE" / ("TITLE" + std::to_string(t) + "_" + std::to_string(part + 1) + ".PTX"), ptx(title));
+        write(datas / "RES" / (name + ".RES"), screen_archive(name, "SONG " + std::to_string(t), 20 + t, 60 * o.seconds));
+        const std::vector<Image> parts = song_title_parts(t);
+        for (size_t part = 0; part < parts.size(); ++part) {
+            write(datas / "TITLE" / ("TITLE" + std::to_string(t) + "_" + std::to_string(part + 1) + ".PTX"), ptx(parts[part]));
         }
         write(datas / "STEP" / (name + "_1.STF"), chart(t, o.seconds, false));
         write(datas / "STEP" / (name + "_2.STF"), chart(t, o.seconds, true));

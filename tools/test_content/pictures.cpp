@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/test_content/block_font.h"
+
 namespace kav::test_content {
 
 using kav::extract::Image;
@@ -94,6 +96,14 @@ void draw_text_lines(Image& picture, int x, int y, int width, int height, int se
             left += word + 3 + next() % 5;
         }
     }
+}
+
+void draw_label(Image& picture, std::string_view text, int centre_x, int centre_y, int max_width, int max_scale) {
+    const int scale = std::clamp(max_width / std::max(1, text_width(text, 1) + 4), 1, max_scale);
+    const int width = text_width(text, scale), height = kGlyphHeight * scale, margin = 2 * scale;
+    const int left = centre_x - width / 2, top = centre_y - height / 2;
+    fill_rect(picture, left - margin, top - margin, width + 2 * margin, height + 2 * margin, {12, 12, 20, 255});
+    draw_text(picture, text, left, top, scale, {255, 255, 255, 255});
 }
 
 Image test_picture(int width, int height, int channels, int seed) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "extract/image.h"
 
@@ -27,6 +28,12 @@ void draw_number(kav::extract::Image& picture, int value, int x, int y, int scal
 // Lines of short dark bars like printed words, placed from seed.
 void draw_text_lines(kav::extract::Image& picture, int x, int y, int width, int height, int seed,
                      Rgba colour);
+
+// A large label that says what a picture is: white capitals of our block font on a dark box,
+// centred on (centre_x, centre_y), as large as fits in max_width up to max_scale picture pixels a
+// font pixel, so that a screenshot tells at a glance which picture it shows.
+void draw_label(kav::extract::Image& picture, std::string_view text, int centre_x, int centre_y, int max_width,
+                int max_scale);
 
 // Everything above on one picture: what a title screen or sprite sheet looks like to the codec.
 kav::extract::Image test_picture(int width, int height, int channels, int seed);
