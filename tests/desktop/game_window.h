@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -85,7 +87,21 @@ protected:
         home_ = kav::test::make_temp_folder("solvane-play");
         env_ = "DISPLAY=" + x_.display() + " XDG_DATA_HOME='" + home_.string() + "' SDL_AUDIODRIVER=dummy ";
     }
-    void TearDown() override { fs::remove_all(home_); }
+    // What the test started and left running ends here, also the instances the program started
+    // in sessions of their own (a launcher after Escape): each is known by this test's own data
+    // folder in its environment.
+    void TearDown() override {
+        const std::string mark = "XDG_DATA_HOME=" + home_.string();
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream environment(entry.path() / "environ", std::ios::binary);
+            bool ours = false;
+            for (std::string variable; !ours && std::getline(environment, variable, '\0');) ours = variable == mark;
+            if (ours) kill(std::stoi(name), SIGTERM);
+        }
+        fs::remove_all(home_);
+    }
 
     void extract_library() {
         const fs::path disc = kav::test::game_disc();
@@ -100,15 +116,23 @@ protected:
 
     // Starts the program (or another that runs its modes) in a windowed mode ("--play", "--keys",
     // "--calibrate") in the background; returns the window id once it shows. Its output goes to
-    // game.log, its exit status to status.
+    // game.log, its exit status to status. The window is the one of the process started here: a
+    // mode that ends with Escape opens a launcher of the same title, which a later start must not
+    // take for its own window.
     std::string start_mode(const std::string& mode, const std::string& environment = "",
                            const std::string& program = std::string(KAV_BINARY_DIR) + "/solvane") {
         fs::remove(home_ / "status");
+        fs::remove(home_ / "pid");
         run_command(env_ + environment + "sh -c \"'" + program + "' " + mode + " > '" + (home_ / "game.log").string() +
-                    "' 2>&1; echo \\$? > '" + (home_ / "status").string() + "'\" > /dev/null 2>&1 &");
+                    "' 2>&1 & echo \\$! > '" + (home_ / "pid").string() + "'; wait \\$!; echo \\$? > '" +
+                    (home_ / "status").string() + "'\" > /dev/null 2>&1 &");
         for (int i = 0; i < 100; ++i) {
-            const std::string id = run_command(env_ + "xdotool search --name '^Solvane: 2nd Reimplementation$' 2>/dev/null");
-            if (!id.empty()) return id.substr(0, id.find('\n'));
+            const std::string pid = run_command("cat '" + (home_ / "pid").string() + "' 2>/dev/null");
+            if (!pid.empty()) {
+                const std::string id = run_command(env_ + "xdotool search --all --pid " + pid.substr(0, pid.find('\n')) +
+                                                   " --name '^Solvane: 2nd Reimplementation$' 2>/dev/null");
+                if (!id.empty()) return id.substr(0, id.find('\n'));
+            }
             sleep_ms(100);
         }
         return {};

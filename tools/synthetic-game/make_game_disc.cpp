@@ -177,7 +177,7 @@ std::string hud_sprite() {
 }
 
 // A screen's animation: a full-screen picture labelled with what it is and a marker sprite crossing
-// it, over `ticks`.
+// it from the bottom left to the top right, over `ticks`.
 std::vector<uint8_t> screen_archive(const std::string& name, const std::string& label, int seed, int ticks) {
     BgaSpec bga;
     BgaLayerSpec background{"back.ptx", {}};
@@ -188,7 +188,8 @@ std::vector<uint8_t> screen_archive(const std::string& name, const std::string& 
     marker.keys.push_back({static_cast<uint16_t>(ticks), 1, 560, 40, 32, 32, 2, 360, 1, 1, 1, 0.5f});
     bga.layers = {background, marker};
     Image back = test_picture(640, 480, 3, seed);
-    draw_label(back, label, 320, 70, 600, 10);
+    // Top left, clear of the marker's diagonal path, so that the label stays still under it.
+    draw_label(back, label, 200, 70, 360, 10);
     Image mark = blank_picture(64, 64, 4, {0, 0, 0, 0});
     draw_arrow(mark, 32, 32, 56, seed % 4, {255, 200, 40, 255});
     const std::string sprite = "TYPE 0\nT mark.ptx 0 0 64 64 0 0 64 64\n";

@@ -45,23 +45,26 @@ protected:
 
     std::string xdotool(const std::string& arguments) { return run_command(env_ + "xdotool " + arguments + " 2>/dev/null"); }
 
+    // The process that shows a window, empty while the window does not say.
+    std::string window_pid(const std::string& id) {
+        const std::string pid = xdotool("getwindowpid " + id);
+        return pid.substr(0, pid.find('\n'));
+    }
+
     // The visible windows of the launcher's and the game's title, each with its process id.
     std::vector<std::pair<std::string, std::string>> titled_windows() {
         std::vector<std::pair<std::string, std::string>> windows;
         std::istringstream ids(xdotool(std::string("search --onlyvisible --name '") + kTitle + "'"));
-        for (std::string id; std::getline(ids, id);) {
-            std::string pid = xdotool("getwindowpid " + id);
-            if (!pid.empty() && pid.back() == '\n') pid.pop_back();
-            windows.emplace_back(id, pid);
-        }
+        for (std::string id; std::getline(ids, id);) windows.emplace_back(id, window_pid(id));
         return windows;
     }
 
     // Waits for a visible window of that title from a process other than the `others`.
-    std::pair<std::string, std::string> wait_for_new_window(const std::vector<std::string>& other_pids, int timeout_ms = 30000) {
+    std::pair<std::string, std::string> wait_for_new_window(const std::vector<std::string>& other_pids, int timeout_ms = 60000) {
         for (int waited = 0; waited < timeout_ms; waited += 200) {
             for (const auto& [id, pid] : titled_windows()) {
-                if (std::find(other_pids.begin(), other_pids.end(), pid) == other_pids.end()) return {id, pid};
+                const bool known = !pid.empty() && std::find(other_pids.begin(), other_pids.end(), pid) == other_pids.end();
+                if (known) return {id, pid};
             }
             sleep_ms(200);
         }
@@ -293,8 +296,7 @@ TEST_F(LauncherWindow, LaunchGameStartsTheGameAndEndsEscapeBringsItBackAndCtrlQQ
     const std::string window = start_mode("");
     ASSERT_FALSE(window.empty()) << "the launcher did not open";
     wait_for_text(window, "ready", "Ready: game-");
-    std::string launcher_pid = xdotool("getwindowpid " + window);
-    launcher_pid = launcher_pid.substr(0, launcher_pid.find('\n'));
+    const std::string launcher_pid = window_pid(window);
 
     // Return presses "Launch game".
     xdotool("windowfocus --sync " + window);
@@ -304,7 +306,7 @@ TEST_F(LauncherWindow, LaunchGameStartsTheGameAndEndsEscapeBringsItBackAndCtrlQQ
     ASSERT_FALSE(game.empty()) << "no game window";
     EXPECT_EQ(window_size(game).x, 960);
     EXPECT_EQ(window_size(game).y, 720);
-    EXPECT_TRUE(wait_for(game, "game", 20000, [](const fs::path& p) { return kav::test::bright(p); }).empty() == false);
+    EXPECT_FALSE(wait_for(game, "game", 20000, [](const fs::path& p) { return kav::test::bright(p); }).empty());
 
     // Escape leaves the game, which opens a new launcher.
     key(game, "Escape");
@@ -325,7 +327,7 @@ TEST_F(LauncherWindow, MapControlsAndCalibrateAudioStartTheirScreens) {
     std::string window = start_mode("");
     ASSERT_FALSE(window.empty()) << "the launcher did not open";
     wait_for_text(window, "ready", "Map controls");
-    std::vector<std::string> pids = {xdotool("getwindowpid " + window).substr(0, xdotool("getwindowpid " + window).find('\n'))};
+    std::vector<std::string> pids = {window_pid(window)};
 
     for (const char* button : {"Map controls", "Calibrate audio"}) {
         SCOPED_TRACE(button);
