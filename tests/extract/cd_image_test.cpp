@@ -230,7 +230,7 @@ TEST(CdImage, FolderRecordsContinueAfterAZeroLengthByte) {
     const std::vector<IsoEntry> entries = image.list("KAV/MANY");
     ASSERT_EQ(entries.size(), 70u);
     for (int i = 0; i < 70; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "FILE%04d.DAT", i);
         EXPECT_EQ(entries[static_cast<std::size_t>(i)].name, name);
         EXPECT_FALSE(entries[static_cast<std::size_t>(i)].directory);
