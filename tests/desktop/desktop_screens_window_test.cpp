@@ -224,9 +224,10 @@ TEST_F(CalibrationWindow, TwentyTapsAtAFixedLagSaveThatLagAsTheOffset) {
     const std::string text = settings();
     const size_t at = text.find("\"audioOffset\":");
     ASSERT_NE(at, std::string::npos) << text;
-    // The key's way through the X server and the game's loop adds a few milliseconds, up to about
-    // ten on a machine busy with other work.
-    EXPECT_NEAR(std::stoi(text.substr(at + 14)), kLag + measured_lateness_ms(), 12)
+    // The key's way through the X server and the game's loop adds a few milliseconds: a key that
+    // arrives while a frame is drawn is stamped when the frame is done, which takes up to one 60 Hz
+    // frame on a machine busy with other work.
+    EXPECT_NEAR(std::stoi(text.substr(at + 14)), kLag + measured_lateness_ms(), 17)
         << text << "the taps left " << measured_lateness_ms() << " ms late on average";
 }
 

@@ -24,8 +24,10 @@ namespace fs = std::filesystem;
 
 inline void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Looking at pictures runs behind the game it looks at.
-inline const std::string kMeasuringNice = "nice -n 15 ";
+// Looking at pictures runs behind the game it looks at (the tests and their programs run at
+// kProgramNice), level with the machine's other work: any lower and two busy processes starve it
+// past the tests' waits.
+inline const std::string kMeasuringNice = "nice -n " + std::to_string(-kProgramNice) + " ";
 
 // ImageMagick's answer to a measuring command as a number. A command that gives no number (a
 // missing tool or picture) fails the test, and the NaN it returns makes every comparison false.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../support/run_command.h"
+#include "../game_window.h"
 
 namespace kav::test {
 
@@ -33,14 +34,17 @@ struct Point {
 inline std::vector<ReadWord> read_words(const std::filesystem::path& picture, const std::string& language = "eng") {
     const std::filesystem::path prepared = picture.string() + ".reading.png";
     int status = -1;
-    run_command("/usr/bin/convert '" + picture.string() + "' -resize " + std::to_string(kReadingScale * 100) +
+    run_command(kMeasuringNice + "/usr/bin/convert '" + picture.string() + "' -resize " + std::to_string(kReadingScale * 100) +
                     "% -colorspace gray -negate '" + prepared.string() + "' 2>&1",
                 &status);
     if (status != 0) {
         ADD_FAILURE() << "could not prepare " << picture << " for reading";
         return {};
     }
-    const std::string tsv = run_command("tesseract '" + prepared.string() + "' - -l " + language + " tsv 2>/dev/null", &status);
+    // One thread: the timed window tests may be playing beside this one.
+    const std::string tsv = run_command(
+        "OMP_THREAD_LIMIT=1 " + kMeasuringNice + "tesseract '" + prepared.string() + "' - -l " + language + " tsv 2>/dev/null",
+        &status);
     std::filesystem::remove(prepared);
     if (status != 0) ADD_FAILURE() << "tesseract could not read " << picture;
     std::vector<ReadWord> words;
