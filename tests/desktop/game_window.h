@@ -169,9 +169,11 @@ protected:
         return {};
     }
 
-    // A still, bright screen, different enough from `before`.
+    // A still, bright screen, different enough from `before`. Each look takes two pictures half a
+    // second apart, several seconds on a busy machine, and a screen with a moving part may need a
+    // few looks to be caught still: the wait allows for that.
     fs::path wait_for_screen(const std::string& window, const std::string& name, const fs::path& before, double change) {
-        return wait_for(window, name, 20000, [&](const fs::path& p) {
+        return wait_for(window, name, 45000, [&](const fs::path& p) {
             return bright(p) && difference(before, p, kWhole) > change && motion(window, p, name + "-later") < kStill;
         });
     }
