@@ -174,6 +174,17 @@ bool header_plausible(ByteSource& source) {
         if (map_offset < 124 || map_offset >= file_size) {
             return false;
         }
+        // A compressed image's map starts with its own length, which libchdr allocates as read:
+        // the map must fit in the file after its 16-byte header.
+        const bool compressed = be(h + 16, 4) != 0;
+        if (compressed) {
+            constexpr std::uint64_t kMapHeaderBytes = 16;
+            std::uint8_t map_header[4] = {};
+            if (source.read(map_offset, map_header, sizeof map_header) != sizeof map_header ||
+                map_offset + kMapHeaderBytes + be(map_header, 4) > file_size) {
+                return false;
+            }
+        }
     } else if (version == 4 || version == 3) {
         if (length != (version == 4 ? 108u : 120u) || got < length) {
             return false;

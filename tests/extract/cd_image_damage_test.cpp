@@ -214,6 +214,30 @@ std::pair<std::size_t, std::size_t> hunk_range(const std::vector<std::uint8_t>& 
     return {static_cast<std::size_t>(end), static_cast<std::size_t>(map)};
 }
 
+// The compressed map's length heads the map; libchdr allocates it as read, so a damaged one
+// (found by the fuzzer: 2.2 GB from a 6 KB file) must be refused before libchdr sees it.
+TEST(CdImage, AMapLongerThanTheFileIsNotAChd) {
+    std::vector<std::uint8_t> bytes = read_bytes(disc("mode1"));
+    ASSERT_EQ(be(bytes, 12, 4), 5u);
+    ASSERT_NE(be(bytes, 16, 4), 0u) << "the image is not compressed";
+    const std::size_t map = static_cast<std::size_t>(be(bytes, 40, 8));
+    const std::uint64_t map_bytes = be(bytes, map, 4);
+    ASSERT_LE(map + 16 + map_bytes, bytes.size());
+    for (const std::uint64_t claimed : {std::uint64_t{bytes.size() - map - 15}, std::uint64_t{0x83460000}}) {
+        SCOPED_TRACE(claimed);
+        std::vector<std::uint8_t> damaged = bytes;
+        for (int i = 0; i < 4; ++i) damaged[map + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(claimed >> (24 - 8 * i));
+        CdImage image;
+        std::string error;
+        EXPECT_FALSE(image.open(std::make_unique<MemorySource>(std::move(damaged)), error));
+        EXPECT_EQ(error, "not-chd");
+    }
+    // The same image with its true map length still opens.
+    CdImage image;
+    std::string error;
+    EXPECT_TRUE(image.open(std::make_unique<MemorySource>(bytes), error)) << error;
+}
+
 TEST(CdImage, UnreadableFirstRawFrameIsReadFailed) {
     const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1_raw"));
     ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "MComprHD");
