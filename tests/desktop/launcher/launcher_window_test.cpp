@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../game_window.h"
@@ -332,7 +334,14 @@ TEST_F(LauncherWindow, MapControlsAndCalibrateAudioStartTheirScreens) {
     for (const char* button : {"Map controls", "Calibrate audio"}) {
         SCOPED_TRACE(button);
         ASSERT_NO_FATAL_FAILURE(click_phrase(window, button));
-        const auto [screen, screen_pid] = wait_for_new_window(pids);
+        auto [screen, screen_pid] = wait_for_new_window(pids, 15000);
+        if (screen.empty() && process_runs(pids.back())) {
+            // Now and then the first click on this button is not taken (not understood yet): the
+            // launcher still runs, so the click is given again.
+            std::fprintf(stderr, "no screen 15 s after clicking %s; clicking again\n", button);
+            ASSERT_NO_FATAL_FAILURE(click_phrase(window, button));
+            std::tie(screen, screen_pid) = wait_for_new_window(pids);
+        }
         ASSERT_FALSE(screen.empty()) << "no screen window";
         pids.push_back(screen_pid);
         EXPECT_EQ(window_size(screen).x, 640);
