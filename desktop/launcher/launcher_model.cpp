@@ -8,12 +8,6 @@
 
 namespace kav::desktop {
 
-namespace {
-
-constexpr int kOpacityStep = 5;
-constexpr int kOpacityMax = 100;
-
-}  // namespace
 
 LauncherModel::LauncherModel(Settings settings) : settings_(std::move(settings)) {}
 

@@ -87,7 +87,10 @@ public:
     void show_percent(int percent);
     void finish_job(const std::string& code, const LibraryState& library);
 
-    // The slider's value rounded to its ticks, multiples of 5 in 0..100.
+    // The dancer opacity slider runs from 0 to kOpacityMax percent in ticks of kOpacityStep.
+    static constexpr int kOpacityStep = 5;
+    static constexpr int kOpacityMax = 100;
+    // The slider's value rounded to its ticks, multiples of kOpacityStep in 0..kOpacityMax.
     static int snap_opacity(double slider_value);
     // Takes the slider's value (snapped) and saves the settings when it changed it; returns the
     // snapped value.

@@ -35,9 +35,6 @@ constexpr int kTitleSize = 24;
 constexpr int kTextSize = 13;
 constexpr int kNoteSize = 12;
 
-constexpr int kOpacityTicks = 21;
-constexpr double kOpacityTick = 5;
-
 // The status line's colour for an error.
 constexpr guint16 kWarnRed = 0xffff, kWarnGreen = 138 * 257, kWarnBlue = 92 * 257;
 
@@ -206,12 +203,13 @@ private:
     }
 
     GtkWidget* add_slider() {
-        GtkWidget* slider = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 100, kOpacityTick);
+        constexpr int kStep = LauncherModel::kOpacityStep, kMax = LauncherModel::kOpacityMax;
+        GtkWidget* slider = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, kMax, kStep);
         gtk_scale_set_draw_value(GTK_SCALE(slider), FALSE);
-        for (int tick = 0; tick < kOpacityTicks; ++tick) {
-            gtk_scale_add_mark(GTK_SCALE(slider), tick * kOpacityTick, GTK_POS_BOTTOM, nullptr);
+        for (int value = 0; value <= kMax; value += kStep) {
+            gtk_scale_add_mark(GTK_SCALE(slider), value, GTK_POS_BOTTOM, nullptr);
         }
-        gtk_range_set_value(GTK_RANGE(slider), 100);
+        gtk_range_set_value(GTK_RANGE(slider), kMax);
         gtk_widget_set_size_request(slider, width_, -1);
         // Every move lands on a tick; every change of value is taken while the knob is dragged.
         g_signal_connect(slider, "change-value", G_CALLBACK(&LauncherWindow::on_slider_move), this);
