@@ -111,7 +111,7 @@ TEST_F(KeyMapWindow, ANewKeyForCoinOneIsSavedAndTheGameAnswersIt) {
     ASSERT_FALSE(intro.empty()) << "the old coin key still inserted coins";
     key(game, "p p p p p");
     const fs::path title = wait_for(game, "play-credit", 20000, [&](const fs::path& p) {
-        return bright(p) && !scan_lines(p) && motion(game, p, "play-credit-later") < kStill;
+        return bright(p) && !scan_lines(p) && still(game, p, "play-credit-later");
     });
     ASSERT_FALSE(title.empty());
     key(game, "s");

@@ -49,10 +49,11 @@ inline double mean_of(const fs::path& picture, const std::string& crop = "") {
     return measured("/usr/bin/convert '" + picture.string() + "'" + region + " -format '%[fx:mean]' info:");
 }
 
-// How different two pictures are: the mean absolute error, 0 for identical pictures.
-inline double difference(const fs::path& a, const fs::path& b, const std::string& crop) {
+// How different two pictures are: the mean absolute error, 0 for identical pictures. `mask` is
+// ImageMagick drawing that blacks out parts of the difference before it is measured.
+inline double difference(const fs::path& a, const fs::path& b, const std::string& crop, const std::string& mask = "") {
     return measured("/usr/bin/convert '" + a.string() + "' '" + b.string() + "' -crop " + crop +
-                    " +repage -compose difference -composite -format '%[fx:mean]' info:");
+                    " +repage -compose difference -composite " + mask + " -format '%[fx:mean]' info:");
 }
 
 // Regions of the 960 x 720 window: the whole of it, the upper play field where arrows scroll, and
@@ -64,6 +65,11 @@ inline const std::string kStartPrompt = "150x45+155+578";
 // Differences between two pictures half a second apart: a still screen changes less than kStill;
 // scrolling arrows change more than kMoving, but far less than a cut to another screen.
 constexpr double kStill = 0.008;
+
+// The synthetic disc's screens each have a marker crossing their background without end, on the
+// diagonal from game (40, 360) to (560, 40): it alone moves on a still screen, by up to kStill in
+// half a second on the title, so stillness is measured away from its path.
+inline const std::string kOffMarkerPath = "-stroke black -strokewidth 160 -draw 'line 60,540 840,60'";
 constexpr double kMoving = 0.012;
 constexpr double kCut = 0.15;
 
@@ -174,7 +180,7 @@ protected:
     // few looks to be caught still: the wait allows for that.
     fs::path wait_for_screen(const std::string& window, const std::string& name, const fs::path& before, double change) {
         return wait_for(window, name, 45000, [&](const fs::path& p) {
-            return bright(p) && difference(before, p, kWhole) > change && motion(window, p, name + "-later") < kStill;
+            return bright(p) && difference(before, p, kWhole) > change && still(window, p, name + "-later");
         });
     }
 
@@ -188,6 +194,13 @@ protected:
     double motion(const std::string& window, const fs::path& picture, const std::string& later_name) {
         sleep_ms(500);
         return difference(picture, shot(window, later_name), kPlayField);
+    }
+
+    // Whether the play field, but for the marker's path, stays still over the half second after
+    // `picture`.
+    bool still(const std::string& window, const fs::path& picture, const std::string& later_name) {
+        sleep_ms(500);
+        return difference(picture, shot(window, later_name), kPlayField, kOffMarkerPath) < kStill;
     }
 
     void key(const std::string& window, const std::string& keys) {

@@ -26,7 +26,7 @@ TEST_F(GameWindow, TheAttractCycleRunsDemoPlaysAndCountsCoins) {
     ASSERT_FALSE(wait_for(window, "attract-logo", 30000, bright).empty());
     ASSERT_FALSE(wait_for(window, "attract-intro", 40000, scan_lines).empty());
     const fs::path title = wait_for(window, "attract-title", 40000, [&](const fs::path& p) {
-        return bright(p) && !scan_lines(p) && motion(window, p, "attract-title-later") < kStill;
+        return bright(p) && !scan_lines(p) && still(window, p, "attract-title-later");
     });
     ASSERT_FALSE(title.empty());
 

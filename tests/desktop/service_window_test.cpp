@@ -17,7 +17,7 @@ protected:
     fs::path operate(const std::string& keys, const std::string& name, const fs::path& before) {
         key(window_, keys);
         return wait_for(window_, name, 20000, [&](const fs::path& p) {
-            return difference(before, p, kWhole) > 0.0001 && motion(window_, p, name + "-later") < kStill;
+            return difference(before, p, kWhole) > 0.0001 && still(window_, p, name + "-later");
         });
     }
 
@@ -82,7 +82,7 @@ TEST_F(ServiceWindow, TheOperatorSetsEventModeAndThePriceAndTheMachineKeepsThem)
     window_ = start_game();
     ASSERT_FALSE(window_.empty());
     const fs::path title = wait_for(window_, "event-title", 60000, [&](const fs::path& p) {
-        return bright(p) && !scan_lines(p) && motion(window_, p, "event-title-later") < kStill;
+        return bright(p) && !scan_lines(p) && still(window_, p, "event-title-later");
     });
     ASSERT_FALSE(title.empty());
     key(window_, "s");
