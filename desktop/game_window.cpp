@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "desktop/key_stamps.h"
 #include "engine/kav.h"
 
 namespace kav::desktop {
@@ -43,6 +44,7 @@ bool GameWindow::start_video() {
     // Dance pads keep playing while another window has the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) return false;
+    KeyStamps::install();
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     origin_ = SDL_GetPerformanceCounter() - SDL_GetTicks64() * frequency / 1000;
     ms_per_tick_ = 1000.0 / static_cast<double>(frequency);

@@ -224,10 +224,9 @@ TEST_F(CalibrationWindow, TwentyTapsAtAFixedLagSaveThatLagAsTheOffset) {
     const std::string text = settings();
     const size_t at = text.find("\"audioOffset\":");
     ASSERT_NE(at, std::string::npos) << text;
-    // The key's way through the X server and the game's loop adds a few milliseconds: a key that
-    // arrives while a frame is drawn is stamped when the frame is done, which takes up to one 60 Hz
-    // frame on a machine busy with other work.
-    EXPECT_NEAR(std::stoi(text.substr(at + 14)), kLag + measured_lateness_ms(), 17)
+    // Each key carries the time it reached the X server, however late the game's loop takes it;
+    // the way there and the milliseconds of the stamps leave a few milliseconds.
+    EXPECT_NEAR(std::stoi(text.substr(at + 14)), kLag + measured_lateness_ms(), 12)
         << text << "the taps left " << measured_lateness_ms() << " ms late on average";
 }
 

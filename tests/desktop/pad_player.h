@@ -7,7 +7,10 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -107,7 +110,11 @@ private:
         event.window = window_;
         event.root = DefaultRootWindow(display_);
         event.subwindow = None;
-        event.time = CurrentTime;
+        // Stamped as the X server stamps a keyboard's key: its millisecond clock (the system's
+        // monotonic one) as the key comes.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        event.time = static_cast<Time>(static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000));
         event.same_screen = True;
         event.keycode = XKeysymToKeycode(display_, key);
         XSendEvent(display_, window_, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
