@@ -24,10 +24,11 @@ namespace kav::test {
 
 struct ChartStep {
     double time_ms;
-    std::string panels;  // the left pad's five panels, "1" where an arrow is
+    std::string panels;                 // the left pad's five panels, "1" where an arrow is
+    std::string right_panels = "00000";  // the right pad's, in a chart for two pads
 };
 
-// The steps of a chart document: each step's "time_s" and "pad_left".
+// The steps of a chart document: each step's "time_s", "pad_left" and "pad_right".
 inline std::vector<ChartStep> chart_steps(const std::filesystem::path& document) {
     std::ifstream in(document);
     std::stringstream text;
@@ -38,11 +39,13 @@ inline std::vector<ChartStep> chart_steps(const std::filesystem::path& document)
         const size_t pad = json.find("\"pad_left\":\"", at);
         if (pad == std::string::npos) break;
         steps.push_back({std::stod(json.substr(at + 9, 16)) * 1000.0, json.substr(pad + 12, 5)});
+        const size_t right = json.find("\"pad_right\":\"", pad);
+        if (right != std::string::npos && right < json.find("\"time_s\":", pad)) steps.back().right_panels = json.substr(right + 13, 5);
     }
     return steps;
 }
 
-// Follows the music through the tap and calls `feet` with each step's panels as its arrow reaches
+// Follows the music through the tap and calls `feet` with each step as its arrow reaches
 // the targets (`lag_ms` later for a player who hears the music late), down and 40 ms later up.
 // Returns how many steps were made, fewer when the music stopped for good; notes how late each
 // step was made after its moment in the music.
@@ -65,10 +68,10 @@ int follow_chart(const std::vector<ChartStep>& steps, AudioTap& tap, int64_t sta
             }
             std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(std::min(left, 5.0) * 700)));
         }
-        feet(step.panels, true);
+        feet(step, true);
         lateness_ms.push_back(tap.music_ms(start_frame) - step.time_ms - lag_ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        feet(step.panels, false);
+        feet(step, false);
         ++made;
     }
     return made;
@@ -91,9 +94,9 @@ public:
     int play(const std::vector<ChartStep>& steps, AudioTap& tap, int64_t start_frame, double lag_ms = 0) {
         // The default key map: down-left, up-left, center, up-right and down-right of player 1.
         static const KeySym kPanelKeys[5] = {XK_z, XK_q, XK_s, XK_e, XK_c};
-        return follow_chart(steps, tap, start_frame, lag_ms, lateness_ms, [&](const std::string& panels, bool down) {
+        return follow_chart(steps, tap, start_frame, lag_ms, lateness_ms, [&](const ChartStep& step, bool down) {
             for (int panel = 0; panel < 5; ++panel) {
-                if (panels[static_cast<size_t>(panel)] == '1') send(kPanelKeys[panel], down);
+                if (step.panels[static_cast<size_t>(panel)] == '1') send(kPanelKeys[panel], down);
             }
             XFlush(display_);
         });

@@ -1,6 +1,9 @@
 // Dance pads as SDL's virtual pads in the real game loop: two identical pads plugged in, the first
-// pulled out and plugged in again in the attract loop, then a credit on it without a key: coins,
-// the start, the help, the mode and the song chosen and every arrow stepped.
+// pulled out and plugged in again in the attract loop, then a credit for two players on them
+// without a key: coins, both starts, the help, the mode and the song chosen and every arrow of
+// both players stepped.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -38,10 +41,19 @@ protected:
     }
 };
 
-TEST_F(PadWindow, APadPluggedInAgainPlaysACreditWithoutTouchingTheKeyboard) {
+TEST_F(PadWindow, TwoPlayersOnTwoIdenticalPadsOneOfThemPluggedInAgainPlayACreditWithoutAKey) {
     extract_library();
-    const std::vector<ChartStep> chart = chart_steps(home_ / "solvane-2nd" / "library" / "charts" / "song1_1.json");
+    // Both players in, the song's chart for two pads.
+    const std::vector<ChartStep> chart = chart_steps(home_ / "solvane-2nd" / "library" / "charts" / "song1_2.json");
     ASSERT_GT(chart.size(), 20u);
+    const auto rows_of = [&](std::string ChartStep::*pad) {
+        return static_cast<int>(std::count_if(chart.begin(), chart.end(), [&](const ChartStep& step) {
+            return (step.*pad).find('1') != std::string::npos;
+        }));
+    };
+    const std::array<int, 2> rows = {rows_of(&ChartStep::panels), rows_of(&ChartStep::right_panels)};
+    ASSERT_GT(rows[0], 10);
+    ASSERT_GT(rows[1], 10);
     AudioTap tap(home_ / "sound.pipe");
     ASSERT_TRUE(tap.listening());
     VirtualPads pads(home_ / "pads.pipe");
@@ -58,16 +70,18 @@ TEST_F(PadWindow, APadPluggedInAgainPlaysACreditWithoutTouchingTheKeyboard) {
     pads.send("detach 1");
     sleep_ms(200);
     pads.send("attach");
-    constexpr int kFirst = 3;
+    constexpr int kFirst = 3, kSecond = 2;
 
-    // Five coins on the first pad make a credit, and its center step starts it.
-    for (int coin = 0; coin < 5; ++coin) pads.tap(kFirst, kCoin);
+    // Ten coins on the first pad make two credits; its center step starts the credit and the
+    // second pad's center, straight after, joins it.
+    for (int coin = 0; coin < 10; ++coin) pads.tap(kFirst, kCoin);
     // The title with the start prompt, which keeps moving.
     const fs::path title = wait_for(window, "pads-title", 20000, [&](const fs::path& p) {
         return bright(p) && !scan_lines(p) && difference(logo, p, kWhole) > 0.05;
     });
     ASSERT_FALSE(title.empty()) << "the pad's coins were not taken";
     pads.tap(kFirst, kCenter);
+    pads.tap(kSecond, kCenter);
     const fs::path help = wait_for_screen(window, "pads-help", title, 0.05);
     ASSERT_FALSE(help.empty());
     pads.tap(kFirst, kCenter);
@@ -83,12 +97,14 @@ TEST_F(PadWindow, APadPluggedInAgainPlaysACreditWithoutTouchingTheKeyboard) {
     const std::optional<int64_t> music = tap.sound_start_after(chosen, 4096, 30000);
     ASSERT_TRUE(music.has_value()) << "no play began";
 
-    // The player steps every arrow on the pad.
+    // Each player steps his own arrows on his own pad.
     std::vector<double> lateness;
-    const int made = follow_chart(chart, tap, *music, 0, lateness, [&](const std::string& panels, bool down) {
-        for (int panel = 0; panel < 5; ++panel) {
-            if (panels[static_cast<size_t>(panel)] != '1') continue;
-            pads.send((down ? "press " : "release ") + std::to_string(kFirst) + " " + std::to_string(panel + 1));
+    const int made = follow_chart(chart, tap, *music, 0, lateness, [&](const ChartStep& step, bool down) {
+        for (const auto& [pad, panels] : {std::pair{kFirst, step.panels}, std::pair{kSecond, step.right_panels}}) {
+            for (int panel = 0; panel < 5; ++panel) {
+                if (panels[static_cast<size_t>(panel)] != '1') continue;
+                pads.send((down ? "press " : "release ") + std::to_string(pad) + " " + std::to_string(panel + 1));
+            }
         }
     });
     EXPECT_EQ(made, static_cast<int>(chart.size()));
@@ -101,10 +117,11 @@ TEST_F(PadWindow, APadPluggedInAgainPlaysACreditWithoutTouchingTheKeyboard) {
         counted = tallies();
     }
     ASSERT_TRUE(counted.has_value());
-    const Tallies& t = (*counted)[0];
-    EXPECT_GE(t.hits(), static_cast<int>(chart.size() * 9 / 10));
-    EXPECT_LE(t.miss + t.bad, static_cast<int>(chart.size() / 10));
-    EXPECT_EQ((*counted)[1].hits() + (*counted)[1].miss, 0);  // player 2 did not play
+    for (int player = 0; player < 2; ++player) {
+        const Tallies& t = (*counted)[static_cast<size_t>(player)];
+        EXPECT_GE(t.hits(), rows[static_cast<size_t>(player)] * 9 / 10) << "player " << player + 1;
+        EXPECT_LE(t.miss + t.bad, rows[static_cast<size_t>(player)] / 10) << "player " << player + 1;
+    }
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(5000), 1);
 }
