@@ -11,6 +11,7 @@
 #include "audio_tap.h"
 #include "game_window.h"
 #include "pad_player.h"
+#include "virtual_pads.h"
 
 namespace {
 
@@ -152,6 +153,57 @@ TEST_F(KeyMapWindow, SavingTheDefaultShownForAnInvalidMapStoresTheDefault) {
     EXPECT_NE(settings().find("\"keys\":\"KeyZ,KeyQ,KeyS,KeyE,KeyC,KeyM,KeyU,KeyK,KeyO,Period,Digit5,Digit6,F2,F3,F4\""),
               std::string::npos)
         << settings();
+}
+
+// A dance pad's button bound on the key map screen, run with virtual pads, and used by the game
+// started afterwards: the binding was saved and read again.
+class PadKeyMapWindow : public ScreenWindow {};
+
+TEST_F(PadKeyMapWindow, AButtonSteppedOnForCoinOneIsSavedAndTheNextGameTakesItsCoins) {
+    extract_library();
+    constexpr int kCenter = 3, kSpare = 12;  // the center panel's button, and one the default map leaves free
+    {
+        VirtualPads pads(home_ / "keys-pads.pipe");
+        const std::string window = start_mode(pads.mode("--keys"), "", VirtualPads::program());
+        ASSERT_FALSE(window.empty()) << log();
+        ASSERT_TRUE(pads.connect());
+        pads.send("attach");
+        const fs::path first = wait_for_title(window, "pad-keys");
+        ASSERT_FALSE(first.empty()) << log();
+        click(window, 84, 359);  // Coin 1
+        ASSERT_FALSE(wait_for(window, "pad-keys-coin-selected", 10000, [&](const fs::path& p) {
+                         return difference(first, p, kStatusLine) > 0.02;
+                     }).empty());
+        pads.tap(1, kSpare);
+        ASSERT_FALSE(wait_for(window, "pad-keys-coin-bound", 10000, [&](const fs::path& p) {
+                         return difference(first, p, kCoin1Label) > 0.007 && difference(first, p, kStatusLine) < 0.005;
+                     }).empty())
+            << "the step was not bound";
+        click(window, 533, 430);  // Save
+        EXPECT_EQ(wait_for_exit(10000), 1) << log();  // the screen's own status: back to the launcher
+    }
+    EXPECT_NE(settings().find("\"padMap\":\"P1 B1,P1 B2,P1 B3,P1 B4,P1 B5,P2 B1,P2 B2,P2 B3,P2 B4,P2 B5,P1 B12,P2 B9,,,\""),
+              std::string::npos)
+        << settings();
+    EXPECT_NE(settings().find("\"keys\":\"KeyZ,"), std::string::npos) << "the keys stay as they were: " << settings();
+
+    // The game, with the pad plugged in: five steps on that button make a credit, which the center
+    // panel starts with the help.
+    VirtualPads pads(home_ / "play-pads.pipe");
+    const std::string game = start_mode(pads.mode("--play"), "", VirtualPads::program());
+    ASSERT_FALSE(game.empty()) << log();
+    ASSERT_TRUE(pads.connect());
+    pads.send("attach");
+    ASSERT_FALSE(wait_for(game, "pad-play-logo", 30000, bright).empty());
+    for (int coin = 0; coin < 5; ++coin) pads.tap(1, kSpare);
+    const fs::path title = wait_for(game, "pad-play-credit", 30000, [&](const fs::path& p) {
+        return bright(p) && !scan_lines(p) && still(game, p, "pad-play-credit-later");
+    });
+    ASSERT_FALSE(title.empty());
+    pads.tap(1, kCenter);
+    EXPECT_FALSE(wait_for_screen(game, "pad-play-help", title, 0.05).empty()) << "no credit from the bound button";
+    key(game, "Escape");
+    EXPECT_EQ(wait_for_exit(5000), 1);
 }
 
 class CalibrationWindow : public ScreenWindow {

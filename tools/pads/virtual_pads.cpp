@@ -3,7 +3,8 @@
 // pipe PIPE plug in, step on and pull out, as a player with USB pads would:
 //   attach             plugs in a pad like the common USB dance pad: 12 buttons, one hat
 //   detach N           pulls out the Nth pad plugged in (counted from 1, in the order of attach)
-//   press N B          steps on button B (from 1) of the Nth pad; release N B steps off
+//   press N B          steps on button B (from 1) of the Nth pad; release N B steps off; each
+//                      once the game has seen the button's last step
 //   tallies            prints "tallies P1 perfect great good bad miss P2 ..." on standard output;
 //                      to be asked while the results show, when the play no longer changes them
 // Pads are identical: the game tells them apart only by their order of arrival.
@@ -12,6 +13,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -41,6 +43,8 @@ std::vector<Attached> pads;
 // Press times waiting for their event, by instance and button; the delays measured.
 std::map<std::pair<SDL_JoystickID, int>, Uint64> pressed_at;
 std::vector<double> delays_ms;
+// The buttons whose last press or release has not reached the game's event queue yet.
+std::map<std::pair<SDL_JoystickID, int>, Uint8> unseen_edges;
 
 double ms_between(Uint64 from, Uint64 to) {
     return static_cast<double>(to - from) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -48,9 +52,12 @@ double ms_between(Uint64 from, Uint64 to) {
 
 // Called by SDL as each event is queued, on the thread that pumps the events.
 int watch_events(void*, SDL_Event* event) {
-    if (event->type != SDL_JOYBUTTONDOWN) return 1;
+    if (event->type != SDL_JOYBUTTONDOWN && event->type != SDL_JOYBUTTONUP) return 1;
     const Uint64 now = SDL_GetPerformanceCounter();
     std::lock_guard<std::mutex> hold(guard);
+    const auto edge = unseen_edges.find({event->jbutton.which, event->jbutton.button});
+    if (edge != unseen_edges.end() && edge->second == event->jbutton.state) unseen_edges.erase(edge);
+    if (event->type != SDL_JOYBUTTONDOWN) return 1;
     const auto found = pressed_at.find({event->jbutton.which, event->jbutton.button});
     if (found != pressed_at.end()) {
         delays_ms.push_back(ms_between(found->second, now));
@@ -82,10 +89,25 @@ Attached* pad(int n) {
     return &pads[static_cast<size_t>(n - 1)];
 }
 
+// Waits, up to a second, until the last press or release of that button has reached the game's
+// event queue. A virtual pad keeps only its buttons' state until the game's loop next reads it, so
+// a change before that would undo the last one unseen; a real pad's device queues every edge.
+void wait_for_edge_seen(int n, int button) {
+    for (int waited = 0; waited < 1000; ++waited) {
+        {
+            std::lock_guard<std::mutex> hold(guard);
+            const Attached* p = pad(n);
+            if (!p || unseen_edges.count({p->id, button - 1}) == 0) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void run_command(const std::string& line) {
     char verb[16] = {};
     int n = 0, button = 0;
     const int fields = std::sscanf(line.c_str(), "%15s %d %d", verb, &n, &button);
+    if (fields == 3) wait_for_edge_seen(n, button);
     std::lock_guard<std::mutex> hold(guard);
     if (fields >= 1 && std::strcmp(verb, "attach") == 0) {
         attach();
@@ -101,6 +123,7 @@ void run_command(const std::string& line) {
         if (!p || button < 1 || button > kButtons) return;
         const bool down = verb[0] == 'p';
         if (down) pressed_at[{p->id, button - 1}] = SDL_GetPerformanceCounter();
+        unseen_edges[{p->id, button - 1}] = down ? SDL_PRESSED : SDL_RELEASED;
         SDL_JoystickSetVirtualButton(p->joystick, button - 1, down ? SDL_PRESSED : SDL_RELEASED);
     } else if (std::strcmp(verb, "tallies") == 0) {
         std::string out = "tallies";
