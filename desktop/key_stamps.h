@@ -21,9 +21,9 @@ public:
     // Looks at an event about to be queued; false when it must not be queued. The window
     // system's own event that SDL sends before each key event only carries the server's stamp,
     // which goes onto the key event that follows it. SDL calls it on the thread that queues the
-    // event: the one that pumps events for the window system's and key events. `monotonic_ms`: the system's
-    // monotonic clock in milliseconds, the X server's clock; `ticks`: SDL_GetTicks() now. Both
-    // wrap at 2^32 as X's times do.
+    // event; window-system and key events come from the thread that pumps events.
+    // `monotonic_ms`: the system's monotonic clock in milliseconds, the X server's clock;
+    // `ticks`: SDL_GetTicks() now. Both wrap at 2^32 as X's times do.
     bool filter(SDL_Event& event, uint32_t monotonic_ms, uint32_t ticks);
 
     // Asks SDL for the window system's events and runs every event through one KeyStamps. Call
