@@ -65,13 +65,13 @@ inline const std::string kStartPrompt = "150x45+155+578";
 // Differences between two pictures half a second apart: a still screen changes less than kStill;
 // scrolling arrows change more than kMoving, but far less than a cut to another screen.
 constexpr double kStill = 0.008;
+constexpr double kMoving = 0.012;
+constexpr double kCut = 0.15;
 
 // The synthetic disc's screens each have a marker crossing their background without end, on the
 // diagonal from game (40, 360) to (560, 40): it alone moves on a still screen, by up to kStill in
 // half a second on the title, so stillness is measured away from its path.
 inline const std::string kOffMarkerPath = "-stroke black -strokewidth 160 -draw 'line 60,540 840,60'";
-constexpr double kMoving = 0.012;
-constexpr double kCut = 0.15;
 
 inline bool scrolling(double change) { return change > kMoving && change < kCut; }
 
