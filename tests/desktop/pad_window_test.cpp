@@ -124,6 +124,8 @@ TEST_F(PadWindow, TwoPlayersOnTwoIdenticalPadsOneOfThemPluggedInAgainPlayACredit
     }
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(5000), 1);
+    // For the record: how long the steps took to reach the game's event queue.
+    std::printf("%s", run_command("grep '^virtual-pads:' '" + (home_ / "game.log").string() + "'").c_str());
 }
 
 }  // namespace
