@@ -1,6 +1,9 @@
 #include "desktop/library.h"
 
+#include <algorithm>
+#include <atomic>
 #include <system_error>
+#include <thread>
 
 #include "desktop/files.h"
 #include "documents/ascii.h"
@@ -97,28 +100,31 @@ LibraryState read_library_state() {
     return state;
 }
 
-std::string extract_game(const fs::path& image, const Progress& progress) {
+int extraction_workers() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, static_cast<unsigned>(kMaxExtractionWorkers)));
+}
+
+std::string extract_game(const fs::path& image, const Progress& progress, int workers) {
     kav::extract::Extractor extractor;
-    if (!extractor.open(std::make_unique<DiscFile>(image))) return extractor.error();
+    if (!extractor.open([image] { return std::make_unique<DiscFile>(image); })) return extractor.error();
 
     // The new library grows in a staging folder; the old one stays in place until it is complete.
     StagingFolder staging(library_folder());
-    kav::extract::OutputFile file;
-    int files = 0;
-    int last_percent = -1;
-    while (extractor.next(file)) {
-        if (!stays_inside(file.path)) return "damaged";
-        if (!write_file(staging.path() / file.path, file.bytes.data(), file.bytes.size())) return "no-space";
-        ++files;
-        const double total = extractor.total_weight();
-        const int percent = total > 0 ? static_cast<int>(extractor.done_weight() / total * 100.0) : 0;
-        if (percent != last_percent && progress) progress(percent);
-        last_percent = percent;
-    }
-    if (!extractor.error().empty()) return extractor.error();
+    std::atomic<int> files{0};
+    const std::string error = extractor.run(
+        workers,
+        [&](kav::extract::OutputFile&& file) -> std::string {
+            if (!stays_inside(file.path)) return "damaged";
+            if (!write_file(staging.path() / file.path, file.bytes.data(), file.bytes.size())) return "no-space";
+            ++files;
+            return {};
+        },
+        progress);
+    if (!error.empty()) return error;
 
     const std::string index = "{\"version\":2,\"source\":" + desktop::quoted(image.filename().string()) +
-                              ",\"files\":" + std::to_string(files) + "}\n";
+                              ",\"files\":" + std::to_string(files.load()) + "}\n";
     if (!write_file_replacing(staging.path() / "library.json", index)) return "no-space";
     return staging.replace_target() ? "" : "no-space";
 }

@@ -26,9 +26,16 @@ LibraryState read_library_state();
 
 using Progress = std::function<void(int percent)>;
 
-// Extracts the disc image into the library. Returns "" or the error code. The new library is
-// built beside the old one and replaces it only once complete, so a failure keeps the old one.
-std::string extract_game(const std::filesystem::path& image, const Progress& progress);
+// The worker threads an extraction runs on: one a core, at most kMaxExtractionWorkers (each may
+// hold a whole audio track, 30 MB for three minutes, in memory).
+constexpr int kMaxExtractionWorkers = 4;
+int extraction_workers();
+
+// Extracts the disc image into the library on `workers` threads. Returns "" or the error code. The
+// new library is built beside the old one and replaces it only once complete, so a failure keeps
+// the old one. `progress` may be called on any of the workers, one call at a time.
+std::string extract_game(const std::filesystem::path& image, const Progress& progress,
+                         int workers = extraction_workers());
 
 // Extracts the sound effects of the machine's sound ROM into the sfx folder, one WAVE file a sound
 // named by its number, with the library's sound table (so the disc comes first). Returns "" or

@@ -1,7 +1,10 @@
 #include "extract/extractor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "documents/ascii.h"
 #include "extract/bga_convert.h"
@@ -40,31 +43,80 @@ bool Extractor::fail(const std::string& code) {
     return false;
 }
 
-bool Extractor::open(std::unique_ptr<ByteSource> source) {
-    if (!image_.open(std::move(source), error_)) return false;
+bool Extractor::open(SourceMaker make_source) {
+    make_source_ = std::move(make_source);
+    if (!make_source_ || !image_.open(make_source_(), error_)) return false;
     return prepare();
 }
 
-void Extractor::add_task(double weight, std::function<bool(Extractor&, OutputFile&)> run) {
+void Extractor::add_task(double weight, std::function<bool(TaskContext&, OutputFile&)> run) {
     tasks_.push_back({weight, std::move(run)});
     total_weight_ += weight;
 }
 
-bool Extractor::next(OutputFile& file) {
-    if (!error_.empty() || next_task_ >= tasks_.size()) return false;
-    Task& task = tasks_[next_task_];
-    if (!task.run(*this, file)) {
-        if (error_.empty()) error_ = "damaged";
-        return false;
+std::string Extractor::run(int workers, const FileTaker& take, const ProgressTaker& progress) {
+    if (!error_.empty()) return error_;
+    std::mutex mutex;
+    size_t next = 0;
+    double done = 0;
+    int shown = -1;
+    // The failure of the earliest task that failed: the one a single worker would have stopped at,
+    // whatever the workers, since a task's outcome depends only on the disc.
+    size_t failed_task = tasks_.size();
+    std::string first_error;
+    auto work = [&](CdImage& image) {
+        TaskContext context{image, {}};
+        while (true) {
+            size_t index = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!first_error.empty() || next >= tasks_.size()) return;
+                index = next++;
+            }
+            const Task& task = tasks_[index];
+            OutputFile file;
+            context.error.clear();
+            std::string code;
+            if (!task.run(context, file)) code = context.error.empty() ? "damaged" : context.error;
+            else code = take(std::move(file));
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!code.empty()) {
+                if (index < failed_task) {
+                    failed_task = index;
+                    first_error = code;
+                }
+                return;
+            }
+            done += task.weight;
+            const int percent = total_weight_ > 0 ? std::min(100, static_cast<int>(done / total_weight_ * 100.0)) : 100;
+            if (percent > shown && progress) progress(percent);
+            shown = std::max(shown, percent);
+        }
+    };
+
+    // This thread is the first worker, with the image already open; the others open their own.
+    std::vector<std::unique_ptr<CdImage>> images;
+    for (int w = 1; w < workers && static_cast<size_t>(w) < tasks_.size(); ++w) {
+        auto image = std::make_unique<CdImage>();
+        std::string ignored;
+        if (image->open(make_source_(), ignored)) images.push_back(std::move(image));
     }
-    done_weight_ += task.weight;
-    ++next_task_;
-    return true;
+    std::vector<std::thread> threads;
+    for (const std::unique_ptr<CdImage>& image : images) threads.emplace_back(work, std::ref(*image));
+    work(image_);
+    for (std::thread& thread : threads) thread.join();
+
+    if (!first_error.empty()) {
+        error_ = first_error;
+        return error_;
+    }
+    if (shown < 100 && progress) progress(100);
+    return {};
 }
 
 void Extractor::add_copy(const std::string& disc_path, const std::string& library_path, double weight) {
-    add_task(weight, [disc_path, library_path](Extractor& x, OutputFile& file) {
-        std::optional<std::vector<uint8_t>> bytes = x.image_.read_file(disc_path);
+    add_task(weight, [disc_path, library_path](TaskContext& x, OutputFile& file) {
+        std::optional<std::vector<uint8_t>> bytes = x.image.read_file(disc_path);
         if (!bytes) return x.fail("wrong-disc");
         file.path = library_path;
         file.bytes = std::move(*bytes);
@@ -73,7 +125,7 @@ void Extractor::add_copy(const std::string& disc_path, const std::string& librar
 }
 
 void Extractor::add_image(Bytes archive, uint64_t offset, uint64_t size, const std::string& library_path) {
-    add_task(1, [archive, offset, size, library_path](Extractor& x, OutputFile& file) {
+    add_task(1, [archive, offset, size, library_path](TaskContext& x, OutputFile& file) {
         std::optional<Image> image = decode_ptx(archive->data() + offset, static_cast<size_t>(size));
         if (!image) return x.fail("damaged");
         file.path = library_path;
@@ -105,8 +157,8 @@ bool Extractor::prepare() {
         if (!plain_with_stem(title.name)) return fail("damaged");
         const std::string path = "Kav/DATAS/TITLE/" + title.name;
         const std::string out = "png/title/" + stem_of(title.name) + ".png";
-        add_task(1, [path, out](Extractor& x, OutputFile& file) {
-            std::optional<std::vector<uint8_t>> bytes = x.image_.read_file(path);
+        add_task(1, [path, out](TaskContext& x, OutputFile& file) {
+            std::optional<std::vector<uint8_t>> bytes = x.image.read_file(path);
             if (!bytes) return x.fail("read-failed");
             std::optional<Image> image = decode_ptx(bytes->data(), bytes->size());
             if (!image) return x.fail("damaged");
@@ -116,8 +168,8 @@ bool Extractor::prepare() {
         });
     }
 
-    add_task(30, [](Extractor& x, OutputFile& file) {
-        std::optional<std::vector<uint8_t>> bytes = x.image_.read_file("Kav/INTRO.ANI");
+    add_task(30, [](TaskContext& x, OutputFile& file) {
+        std::optional<std::vector<uint8_t>> bytes = x.image.read_file("Kav/INTRO.ANI");
         if (!bytes) return x.fail("wrong-disc");
         std::optional<Image> sheet = intro_sheet(*bytes);
         if (!sheet) return x.fail("damaged");
@@ -131,8 +183,8 @@ bool Extractor::prepare() {
         if (!plain_with_stem(chart.name)) return fail("damaged");
         const std::string path = "Kav/DATAS/STEP/" + chart.name;
         const std::string name = chart.name;
-        add_task(0.3, [path, name](Extractor& x, OutputFile& file) {
-            std::optional<std::vector<uint8_t>> bytes = x.image_.read_file(path);
+        add_task(0.3, [path, name](TaskContext& x, OutputFile& file) {
+            std::optional<std::vector<uint8_t>> bytes = x.image.read_file(path);
             if (!bytes) return x.fail("read-failed");
             std::string json = stf_to_json(*bytes, name);
             if (json.empty()) return x.fail("damaged");
@@ -157,8 +209,8 @@ bool Extractor::prepare() {
         char out[32];
         std::snprintf(out, sizeof out, "wav/track%02d.wav", track.number);
         const std::string path = out;
-        add_task(track.frame_count / 150.0, [track, path](Extractor& x, OutputFile& file) {
-            std::optional<std::vector<uint8_t>> wav = x.image_.read_audio_wav(track);
+        add_task(track.frame_count / 150.0, [track, path](TaskContext& x, OutputFile& file) {
+            std::optional<std::vector<uint8_t>> wav = x.image.read_audio_wav(track);
             if (!wav) return x.fail("read-failed");
             file.path = path;
             file.bytes = std::move(*wav);
@@ -187,7 +239,7 @@ bool Extractor::plan_resources() {
             if (has_suffix(entry.name, ".bga")) {
                 const std::string name = entry.name;
                 const uint64_t offset = entry.offset, size = entry.size;
-                add_task(0.3, [archive, offset, size, name, a](Extractor& x, OutputFile& out) {
+                add_task(0.3, [archive, offset, size, name, a](TaskContext& x, OutputFile& out) {
                     std::string json = bga_to_json({archive->data() + offset, static_cast<size_t>(size)}, name);
                     if (json.empty()) return x.fail("damaged");
                     out.path = "bga/" + a + ".json";
@@ -197,7 +249,7 @@ bool Extractor::plan_resources() {
             } else if (has_suffix(entry.name, ".spr")) {
                 const uint64_t offset = entry.offset, size = entry.size;
                 const std::string path = "spr/" + a + "/" + lower_ascii(entry.name);
-                add_task(0.1, [archive, offset, size, path](Extractor&, OutputFile& out) {
+                add_task(0.1, [archive, offset, size, path](TaskContext&, OutputFile& out) {
                     out.path = path;
                     out.bytes.assign(archive->begin() + static_cast<std::ptrdiff_t>(offset),
                                      archive->begin() + static_cast<std::ptrdiff_t>(offset + size));

@@ -1,5 +1,6 @@
 // The extraction plan: checks that the disc holds the game, plans one task for every file of the
-// library, and hands the finished files out one at a time. It never writes to disk.
+// library, and runs the tasks, on this thread or on several worker threads, handing each finished
+// file to its caller. It never writes to disk.
 #pragma once
 
 #include <cstdint>
@@ -18,38 +19,58 @@ struct OutputFile {
     std::vector<uint8_t> bytes;
 };
 
+// What a task works with: the disc image it reads (its worker's own) and the error it reports.
+struct TaskContext {
+    CdImage& image;
+    std::string error;
+    bool fail(const std::string& code) {
+        error = code;
+        return false;
+    }
+};
+
 class Extractor {
 public:
+    // Makes a new reader of the disc image. Each worker thread reads through a reader and an image
+    // of its own: libchdr's handle is not shared between threads.
+    using SourceMaker = std::function<std::unique_ptr<ByteSource>()>;
+    // Takes a finished file and answers "" or an error code that stops the extraction. Called on
+    // the worker that made the file, by several workers at once.
+    using FileTaker = std::function<std::string(OutputFile&& file)>;
+    // Told how much of the work is done, 0 to 100, rising and ending at 100 when every task ran;
+    // one call at a time, on any worker.
+    using ProgressTaker = std::function<void(int percent)>;
+
     struct Task {
         double weight = 0;  // the task's share of the progress
-        std::function<bool(Extractor&, OutputFile&)> run;
+        std::function<bool(TaskContext&, OutputFile&)> run;
     };
 
     // Opens the disc image and plans the whole extraction. False leaves the error set.
-    bool open(std::unique_ptr<ByteSource> source);
-    bool prepare();
-    void add_task(double weight, std::function<bool(Extractor&, OutputFile&)> run);
-    // Produces the next file. False once every task ran (error empty) or after a failure.
-    bool next(OutputFile& file);
-    bool fail(const std::string& code);
+    bool open(SourceMaker make_source);
+    // Runs every task on `workers` threads (1: on this thread alone) and returns "" or the error of
+    // the earliest task in the plan that failed: its code ("damaged" for a task that failed
+    // without one) or the taker's. After an error no further task starts. The files, and the error
+    // of a disc that fails, are the same whatever the workers.
+    std::string run(int workers, const FileTaker& take, const ProgressTaker& progress);
 
     const std::string& error() const { return error_; }
-    double done_weight() const { return done_weight_; }
-    double total_weight() const { return total_weight_; }
     size_t task_count() const { return tasks_.size(); }
     CdImage& image() { return image_; }
 
 private:
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
+    bool fail(const std::string& code);
+    bool prepare();
+    void add_task(double weight, std::function<bool(TaskContext&, OutputFile&)> run);
     void add_copy(const std::string& disc_path, const std::string& library_path, double weight);
     void add_image(Bytes archive, uint64_t offset, uint64_t size, const std::string& library_path);
     bool plan_resources();
 
+    SourceMaker make_source_;
     CdImage image_;
     std::vector<Task> tasks_;
-    size_t next_task_ = 0;
-    double done_weight_ = 0;
     double total_weight_ = 0;
     std::string error_;
     Bytes kav_dat_;

@@ -376,7 +376,10 @@ private:
         if (!model_.start_job(kind)) return;
         render_controls();
         render_status();
-        runner_.start(kind == JobKind::kDisc ? ExtractionDriver(extract_game) : ExtractionDriver(extract_sounds), path);
+        const ExtractionDriver disc = [](const std::filesystem::path& image, const Progress& progress) {
+            return extract_game(image, progress);
+        };
+        runner_.start(kind == JobKind::kDisc ? disc : ExtractionDriver(extract_sounds), path);
     }
 
     // The worker's posts, in the order it made them.

@@ -112,6 +112,20 @@ TEST_F(ExtractGame, ProgressStartsAtOnceNeverRepeatsAndEndsAt100) {
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
 }
 
+TEST_F(ExtractGame, FourWorkersMakeTheLibraryOneWorkerMakes) {
+    ASSERT_EQ(kav::desktop::extract_game(disc_, {}, 1), "");
+    const fs::path one = scratch_ / "one-worker";
+    fs::rename(library_, one);
+    std::vector<int> seen;
+    ASSERT_EQ(kav::desktop::extract_game(disc_, [&](int p) { seen.push_back(p); }, 4), "");
+    int status = -1;
+    const std::string differences = run_command("diff -r '" + one.string() + "' '" + library_.string() + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << differences;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 100);
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]) << "progress from four workers";
+}
+
 TEST_F(ExtractGame, FailuresKeepTheOldLibraryAndPrintTheirCode) {
     ASSERT_EQ(extract(home_, disc_).status, 0);
     const auto before = fs::last_write_time(library_ / "library.json");

@@ -1,6 +1,6 @@
 // make-game-disc: builds a complete synthetic game disc for Solvane 2nd's tests and benchmarks.
 //
-//   make-game-disc -o OUT.chd [--songs N] [--seconds S] [--tree DIR] [--sound-rom ROM]
+//   make-game-disc -o OUT.chd [--songs N] [--seconds S] [--tree DIR] [--sound-rom ROM] [--music]
 //
 // Every file the extraction reads is written in the disc's own formats by our test content
 // writers: the stage configuration, KAV.DAT with the play field's pictures (arrows, digits,
@@ -8,7 +8,8 @@
 // screen and song, title pictures, the 304-frame intro, step charts that step in time with
 // their songs, the dancer's figure with its motions and textures, the flight's models, camera
 // path, material list and textures, the sound table and the audio tracks; with --sound-rom, the
-// machine's sound ROM that goes with the table is written too. The pictures are drawn
+// machine's sound ROM that goes with the table is written too; with --music, the audio tracks
+// sound like music rather than tones, and compress as badly. The pictures are drawn
 // procedurally, each screen's with a large label of what it is, so that a screenshot says which
 // screen it shows. Song t uses CD track t + kSongTrackOffset (the stage configuration's preview
 // offset); the short tracks before them are the attract, mode and help music. The same arguments
@@ -249,6 +250,7 @@ struct Options {
     std::string sound_rom;
     int songs = 3;
     int seconds = 40;
+    bool music = false;  // music-like audio tracks, which compress like recorded music, for benchmarks
 };
 
 void write_tree(const fs::path& root, const Options& o) {
@@ -330,7 +332,7 @@ void write_tree(const fs::path& root, const Options& o) {
 }  // namespace
 
 constexpr const char* kUsage =
-    "usage: make-game-disc -o OUT.chd [--songs 1..40] [--seconds 5..200] [--tree DIR] [--sound-rom ROM]\n";
+    "usage: make-game-disc -o OUT.chd [--songs 1..40] [--seconds 5..200] [--tree DIR] [--sound-rom ROM] [--music]\n";
 
 int main(int argc, char** argv) {
     Options o;
@@ -342,6 +344,7 @@ int main(int argc, char** argv) {
         else if (a == "--seconds" && more) o.seconds = std::atoi(argv[++i]);
         else if (a == "--tree" && more) o.tree = argv[++i];
         else if (a == "--sound-rom" && more) o.sound_rom = argv[++i];
+        else if (a == "--music") o.music = true;
         else {
             std::fprintf(stderr, "%s", kUsage);
             return 2;
@@ -368,7 +371,7 @@ int main(int argc, char** argv) {
 
     // The tracks before the songs' are short; every song's track lasts its chart plus a few seconds.
     std::string command = std::string("python3 '") + KAV_SOURCE_DIR + "/tools/make-test-disc' -o '" + o.output +
-                          "' --iso-level 2 --data '" + tree.string() + "'";
+                          "' --iso-level 2 --data '" + tree.string() + "'" + (o.music ? " --music" : "");
     for (int track = 2; track <= o.songs + kSongTrackOffset; ++track) {
         const int seconds = track <= kSongTrackOffset ? 8 : o.seconds + 4;
         command += " --audio " + std::to_string(seconds * 75);

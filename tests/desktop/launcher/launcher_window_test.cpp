@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -81,6 +82,25 @@ protected:
     }
 
     bool process_runs(const std::string& pid) { return !pid.empty() && kill(std::stoi(pid), 0) == 0; }
+
+    // The processes of this test's data folder, a line each: id, state, what the kernel waits in,
+    // command line; and the launcher's exit status when it ended.
+    std::string processes() {
+        std::string out = "launcher's exit status: " + run_command("cat '" + (home_ / "status").string() + "' 2>&1");
+        const std::string mark = "XDG_DATA_HOME=" + home_.string();
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream environment(entry.path() / "environ", std::ios::binary);
+            bool ours = false;
+            for (std::string variable; !ours && std::getline(environment, variable, '\0');) ours = variable == mark;
+            if (!ours) continue;
+            std::string command = run_command("tr '\\0' ' ' < " + (entry.path() / "cmdline").string() + " 2>/dev/null");
+            out += pid + " " + run_command("cut -d' ' -f3 " + (entry.path() / "stat").string() + " 2>/dev/null | tr -d '\\n'") +
+                   " " + run_command("cat " + (entry.path() / "wchan").string() + " 2>/dev/null") + " " + command + "\n";
+        }
+        return out;
+    }
 
     // Photographs the window until it reads a text containing `phrase`; empty when it never does.
     std::string wait_for_text(const std::string& window, const std::string& name, const std::string& phrase,
@@ -341,8 +361,12 @@ TEST_F(LauncherWindow, MapControlsAndCalibrateAudioStartTheirScreens) {
             std::fprintf(stderr, "no screen 15 s after clicking %s; clicking again\n", button);
             ASSERT_NO_FATAL_FAILURE(click_phrase(window, button));
             std::tie(screen, screen_pid) = wait_for_new_window(pids);
+        } else if (screen.empty()) {
+            // The launcher took the click and ended; its screen may be slow to show on a busy machine.
+            std::fprintf(stderr, "no screen 15 s after clicking %s; the launcher ended\n", button);
+            std::tie(screen, screen_pid) = wait_for_new_window(pids, 45000);
         }
-        ASSERT_FALSE(screen.empty()) << "no screen window";
+        ASSERT_FALSE(screen.empty()) << "no screen window; the test's processes:\n" << processes();
         pids.push_back(screen_pid);
         EXPECT_EQ(window_size(screen).x, 640);
         EXPECT_EQ(window_size(screen).y, 480);
