@@ -4,6 +4,7 @@
 // (the stored audio offset at play is a credit test: LatePlayer).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -280,6 +281,9 @@ TEST_F(CalibrationWindow, TwentyTapsAtAFixedLagSaveThatLagAsTheOffset) {
     // the way there and the milliseconds of the stamps leave a few milliseconds.
     EXPECT_NEAR(std::stoi(text.substr(at + 14)), kLag + measured_lateness_ms(), 12)
         << text << "the taps left " << measured_lateness_ms() << " ms late on average";
+    // For the record: how close the saved offset came.
+    std::printf("saved offset %d ms for a lag of %.0f ms and taps %.1f ms late\n", std::stoi(text.substr(at + 14)), kLag,
+                measured_lateness_ms());
 }
 
 TEST_F(CalibrationWindow, UnevenTapsSaveNothingAndRepeatStartsTheTrackAgainInSpanish) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "game_disc.h"
 #include "xvfb.h"
@@ -95,20 +96,27 @@ protected:
         home_ = kav::test::make_temp_folder("solvane-play");
         env_ = "DISPLAY=" + x_.display() + " XDG_DATA_HOME='" + home_.string() + "' SDL_AUDIODRIVER=dummy ";
     }
-    // What the test started and left running ends here, also the instances the program started
-    // in sessions of their own (a launcher after Escape): each is known by this test's own data
-    // folder in its environment.
+    // What the test started and left running ends here.
     void TearDown() override {
+        for (const int pid : own_processes()) kill(pid, SIGTERM);
+        fs::remove_all(home_);
+    }
+
+    // The processes this test started, also the instances the program started in sessions of
+    // their own (a launcher after Escape): each is known by this test's own data folder in its
+    // environment.
+    std::vector<int> own_processes() const {
         const std::string mark = "XDG_DATA_HOME=" + home_.string();
+        std::vector<int> pids;
         for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
             const std::string name = entry.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos) continue;
             std::ifstream environment(entry.path() / "environ", std::ios::binary);
             bool ours = false;
             for (std::string variable; !ours && std::getline(environment, variable, '\0');) ours = variable == mark;
-            if (ours) kill(std::stoi(name), SIGTERM);
+            if (ours) pids.push_back(std::stoi(name));
         }
-        fs::remove_all(home_);
+        return pids;
     }
 
     void extract_library() {

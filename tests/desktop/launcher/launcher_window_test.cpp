@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -83,21 +82,15 @@ protected:
 
     bool process_runs(const std::string& pid) { return !pid.empty() && kill(std::stoi(pid), 0) == 0; }
 
-    // The processes of this test's data folder, a line each: id, state, what the kernel waits in,
-    // command line; and the launcher's exit status when it ended.
+    // The processes of this test, a line each: id, state, what the kernel waits in, command line;
+    // and the launcher's exit status when it ended.
     std::string processes() {
         std::string out = "launcher's exit status: " + run_command("cat '" + (home_ / "status").string() + "' 2>&1");
-        const std::string mark = "XDG_DATA_HOME=" + home_.string();
-        for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-            const std::string pid = entry.path().filename().string();
-            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream environment(entry.path() / "environ", std::ios::binary);
-            bool ours = false;
-            for (std::string variable; !ours && std::getline(environment, variable, '\0');) ours = variable == mark;
-            if (!ours) continue;
-            std::string command = run_command("tr '\\0' ' ' < " + (entry.path() / "cmdline").string() + " 2>/dev/null");
-            out += pid + " " + run_command("cut -d' ' -f3 " + (entry.path() / "stat").string() + " 2>/dev/null | tr -d '\\n'") +
-                   " " + run_command("cat " + (entry.path() / "wchan").string() + " 2>/dev/null") + " " + command + "\n";
+        for (const int pid : own_processes()) {
+            const fs::path proc = fs::path("/proc") / std::to_string(pid);
+            out += std::to_string(pid) + " " + run_command("cut -d' ' -f3 " + (proc / "stat").string() + " 2>/dev/null | tr -d '\\n'") +
+                   " " + run_command("cat " + (proc / "wchan").string() + " 2>/dev/null") + " " +
+                   run_command("tr '\\0' ' ' < " + (proc / "cmdline").string() + " 2>/dev/null") + "\n";
         }
         return out;
     }
