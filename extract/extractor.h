@@ -56,7 +56,6 @@ public:
 
     const std::string& error() const { return error_; }
     size_t task_count() const { return tasks_.size(); }
-    CdImage& image() { return image_; }
 
 private:
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;

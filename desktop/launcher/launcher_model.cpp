@@ -8,7 +8,6 @@
 
 namespace kav::desktop {
 
-
 LauncherModel::LauncherModel(Settings settings) : settings_(std::move(settings)) {}
 
 std::string LauncherModel::text(std::string_view key) const { return std::string(launcher_text(settings_.language, key)); }

@@ -198,17 +198,18 @@ protected:
                scrolling(motion(window, shot_file(name + "-later"), name + "-last"));
     }
 
-    // How much the play field changes over the half second after `picture`.
-    double motion(const std::string& window, const fs::path& picture, const std::string& later_name) {
+    // How much the play field (but for what `mask` blacks out) changes over the half second after
+    // `picture`.
+    double motion(const std::string& window, const fs::path& picture, const std::string& later_name,
+                  const std::string& mask = "") {
         sleep_ms(500);
-        return difference(picture, shot(window, later_name), kPlayField);
+        return difference(picture, shot(window, later_name), kPlayField, mask);
     }
 
     // Whether the play field, but for the marker's path, stays still over the half second after
     // `picture`.
     bool still(const std::string& window, const fs::path& picture, const std::string& later_name) {
-        sleep_ms(500);
-        return difference(picture, shot(window, later_name), kPlayField, kOffMarkerPath) < kStill;
+        return motion(window, picture, later_name, kOffMarkerPath) < kStill;
     }
 
     void key(const std::string& window, const std::string& keys) {

@@ -132,15 +132,17 @@ TEST(KeyStampsWindow, AKeyTakenLateIsStampedWhenTheServerGotIt) {
     const std::string env = "DISPLAY=" + x.display() + " ";
     const std::string id = std::to_string(info.info.x11.window);
     SDL_Event event;
-    for (int i = 0; i < 50; ++i, SDL_Delay(10)) {
-        while (SDL_PollEvent(&event)) {}
-    }
+    // Takes every event for `ms`, as the loop of a window that is shown and focused does.
+    const auto drain_for = [&event](int ms) {
+        for (int waited = 0; waited < ms; waited += 10, SDL_Delay(10)) {
+            while (SDL_PollEvent(&event)) {}
+        }
+    };
+    drain_for(500);
     int status = -1;
     kav::test::run_command(env + "xdotool windowfocus --sync " + id + " 2>&1", &status);
     ASSERT_EQ(status, 0);
-    for (int i = 0; i < 20; ++i, SDL_Delay(10)) {
-        while (SDL_PollEvent(&event)) {}
-    }
+    drain_for(200);
 
     const Uint32 before = SDL_GetTicks();
     kav::test::run_command(env + "xdotool key a 2>&1", &status);

@@ -40,11 +40,14 @@ struct Attached {
 
 std::mutex guard;
 std::vector<Attached> pads;
-// Press times waiting for their event, by instance and button; the delays measured.
-std::map<std::pair<SDL_JoystickID, int>, Uint64> pressed_at;
+// The buttons whose last press or release has not reached the game's event queue yet, by instance
+// and button: the state set and when; the delays of the presses, measured as they arrive.
+struct Edge {
+    Uint8 state;
+    Uint64 made_at;
+};
+std::map<std::pair<SDL_JoystickID, int>, Edge> unseen_edges;
 std::vector<double> delays_ms;
-// The buttons whose last press or release has not reached the game's event queue yet.
-std::map<std::pair<SDL_JoystickID, int>, Uint8> unseen_edges;
 
 double ms_between(Uint64 from, Uint64 to) {
     return static_cast<double>(to - from) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -56,13 +59,9 @@ int watch_events(void*, SDL_Event* event) {
     const Uint64 now = SDL_GetPerformanceCounter();
     std::lock_guard<std::mutex> hold(guard);
     const auto edge = unseen_edges.find({event->jbutton.which, event->jbutton.button});
-    if (edge != unseen_edges.end() && edge->second == event->jbutton.state) unseen_edges.erase(edge);
-    if (event->type != SDL_JOYBUTTONDOWN) return 1;
-    const auto found = pressed_at.find({event->jbutton.which, event->jbutton.button});
-    if (found != pressed_at.end()) {
-        delays_ms.push_back(ms_between(found->second, now));
-        pressed_at.erase(found);
-    }
+    if (edge == unseen_edges.end() || edge->second.state != event->jbutton.state) return 1;
+    if (event->type == SDL_JOYBUTTONDOWN) delays_ms.push_back(ms_between(edge->second.made_at, now));
+    unseen_edges.erase(edge);
     return 1;
 }
 
@@ -122,8 +121,7 @@ void run_command(const std::string& line) {
         Attached* p = pad(n);
         if (!p || button < 1 || button > kButtons) return;
         const bool down = verb[0] == 'p';
-        if (down) pressed_at[{p->id, button - 1}] = SDL_GetPerformanceCounter();
-        unseen_edges[{p->id, button - 1}] = down ? SDL_PRESSED : SDL_RELEASED;
+        unseen_edges[{p->id, button - 1}] = {static_cast<Uint8>(down ? SDL_PRESSED : SDL_RELEASED), SDL_GetPerformanceCounter()};
         SDL_JoystickSetVirtualButton(p->joystick, button - 1, down ? SDL_PRESSED : SDL_RELEASED);
     } else if (std::strcmp(verb, "tallies") == 0) {
         std::string out = "tallies";
