@@ -137,6 +137,21 @@ std::uint64_t be(const std::uint8_t* p, int count) {
 // libchdr trusts the sizes in a CHD header: a damaged one (a flipped bit in the logical size,
 // say) makes it allocate or index its hunk map wrongly and crash. Headers of versions 3 to 5
 // whose sizes cannot belong to an image are therefore refused before libchdr sees them.
+// libchdr follows the metadata entries' "next" offsets until one is 0, in every lookup: a chain
+// that loops back would hang it. A CD image's chain holds an entry a track and a few others.
+bool metadata_chain_ends(ByteSource& source, std::uint64_t offset) {
+    constexpr int kMaxMetadataEntries = 1024;
+    constexpr std::uint64_t kNextAt = 8;  // tag (4), flags (1), length (3), next (8)
+    for (int entry = 0; entry < kMaxMetadataEntries && offset != 0; ++entry) {
+        std::uint8_t next[8] = {};
+        if (source.read(offset + kNextAt, next, sizeof next) != sizeof next) {
+            return true;  // an entry past the end: libchdr's own read fails
+        }
+        offset = be(next, 8);
+    }
+    return offset == 0;
+}
+
 bool header_plausible(ByteSource& source) {
     constexpr std::uint64_t kMaxHunkBytes = std::uint64_t{1} << 24;
     constexpr std::uint64_t kMaxHunks = std::uint64_t{1} << 24;
@@ -198,7 +213,7 @@ bool header_plausible(ByteSource& source) {
     } else {
         return true;  // older versions are rare; libchdr checks them as it can
     }
-    return hunks <= kMaxHunks && meta_offset < file_size;
+    return hunks <= kMaxHunks && meta_offset < file_size && metadata_chain_ends(source, meta_offset);
 }
 
 chd_error open_chd(Reader& r) {

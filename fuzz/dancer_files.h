@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "render/draw_list.h"
 #include "scenery/dancer.h"
@@ -11,8 +12,10 @@
 
 namespace kav::fuzz {
 
-inline const DancerFiles& figure_files() {
-    static const DancerFiles files = [] {
+// The synthetic figure's files, kept for the whole run; each input swaps one of them in and out,
+// so that no execution copies the figure.
+inline DancerFiles& figure_files() {
+    static DancerFiles files = [] {
         const test_content::DancerFigure figure = test_content::dancer_figure();
         DancerFiles out;
         for (const auto& [name, bytes] : figure.files) out.store(name, std::string(bytes.begin(), bytes.end()));
@@ -24,9 +27,11 @@ inline const DancerFiles& figure_files() {
 
 // Loads the figure with the named file replaced; a dancer that loads dances a little in each set.
 inline void load_and_dance(std::string_view name, std::string_view bytes) {
-    DancerFiles files = figure_files();
-    files.store(name, std::string(bytes));
+    DancerFiles& files = figure_files();
+    std::string& slot = files.slot(name);
+    std::string original = std::exchange(slot, std::string(bytes));
     std::optional<Dancer> dancer = Dancer::load(files);
+    slot = std::move(original);
     if (!dancer) return;
     DancerLights lights;
     DrawList list;

@@ -30,8 +30,10 @@ struct DancerFiles {
     std::string materials;  // kav.mtl
     std::map<std::string, std::string> others;  // motion (.mcf) and skeleton (.ski) files by name
 
-    // Keeps a file under the slot its name picks (compared exactly), any other name in `others`.
-    // A later file of the same name replaces the earlier one.
+    // The slot a file's name picks (compared exactly), any other name in `others`, where an
+    // unknown name gets an empty entry.
+    std::string& slot(std::string_view name);
+    // Keeps a file in its slot; a later file of the same name replaces the earlier one.
     void store(std::string_view name, std::string bytes);
 };
 

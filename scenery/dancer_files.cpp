@@ -216,13 +216,15 @@ bool read_clips(const std::map<std::string, std::string>& others, Dancer& dancer
 
 }  // namespace
 
-void DancerFiles::store(std::string_view name, std::string bytes) {
-    if (name == "rage.3dm") model = std::move(bytes);
-    else if (name == "rage.con") links = std::move(bytes);
-    else if (name == "nonstop.cam") camera = std::move(bytes);
-    else if (name == "kav.mtl") materials = std::move(bytes);
-    else others.insert_or_assign(std::string(name), std::move(bytes));
+std::string& DancerFiles::slot(std::string_view name) {
+    if (name == "rage.3dm") return model;
+    if (name == "rage.con") return links;
+    if (name == "nonstop.cam") return camera;
+    if (name == "kav.mtl") return materials;
+    return others[std::string(name)];
 }
+
+void DancerFiles::store(std::string_view name, std::string bytes) { slot(name) = std::move(bytes); }
 
 std::optional<Dancer> Dancer::load(const DancerFiles& files) {
     Dancer dancer;

@@ -238,6 +238,34 @@ TEST(CdImage, AMapLongerThanTheFileIsNotAChd) {
     EXPECT_TRUE(image.open(std::make_unique<MemorySource>(bytes), error)) << error;
 }
 
+// libchdr walks the metadata chain in every lookup until it finds the entry or the chain ends. A
+// chain that loops (found by the fuzzer) makes phantom tracks, or, when no entry on the loop is a
+// track's, hangs the extraction; either is refused before libchdr sees it.
+TEST(CdImage, AMetadataChainThatLoopsIsNotAChd) {
+    const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1"));
+    ASSERT_EQ(be(bytes, 12, 4), 5u);
+    std::vector<std::size_t> entries;
+    for (std::uint64_t meta = be(bytes, 48, 8); meta != 0; meta = be(bytes, static_cast<std::size_t>(meta) + 8, 8)) {
+        entries.push_back(static_cast<std::size_t>(meta));
+    }
+    ASSERT_GE(entries.size(), 2u) << "the image should have a metadata entry a track";
+    struct Loop {
+        std::size_t from;
+        std::size_t to;
+        bool retag;  // the entry no longer holds a track
+    };
+    for (const Loop& loop : {Loop{entries.back(), entries.front(), false}, Loop{entries[0], entries[0], true}}) {
+        SCOPED_TRACE(testing::Message() << "entry at " << loop.from << " points to " << loop.to);
+        std::vector<std::uint8_t> looped = bytes;
+        for (int i = 0; i < 8; ++i) looped[loop.from + 8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::uint64_t{loop.to} >> (56 - 8 * i));
+        if (loop.retag) std::memcpy(&looped[loop.from], "NOPE", 4);
+        CdImage image;
+        std::string error;
+        EXPECT_FALSE(image.open(std::make_unique<MemorySource>(std::move(looped)), error));
+        EXPECT_EQ(error, "not-chd");
+    }
+}
+
 TEST(CdImage, UnreadableFirstRawFrameIsReadFailed) {
     const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1_raw"));
     ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "MComprHD");
