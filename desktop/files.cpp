@@ -59,10 +59,15 @@ fs::path data_folder() {
 fs::path settings_path() { return data_folder() / "settings.json"; }
 
 std::optional<std::vector<uint8_t>> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0 || !in.seekg(0)) return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    // One read of the whole file; a file that shrank meanwhile keeps what could be read.
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
     if (in.bad()) return std::nullopt;
+    bytes.resize(static_cast<size_t>(in.gcount()));
     return bytes;
 }
 

@@ -14,6 +14,8 @@
 #include "desktop/game_window.h"
 #include "desktop/host_input.h"
 #include "desktop/library.h"
+#include "desktop/pictures.h"
+#include "desktop/startup_times.h"
 #include "documents/ascii.h"
 #include "engine/kav.h"
 #include "extract/png.h"
@@ -57,6 +59,13 @@ DemoTables derive_demo_tables(const StageConfig& config) {
 namespace {
 
 constexpr const char* kEmptyBga = "{\"layers\":[]}";
+constexpr const char* kLogoKey = "bga:vertanix";
+constexpr const char* kTitleKey = "bga:start";
+
+// The mode screen's variant for the machine's language.
+const char* mode_variant_key(int language) {
+    return language == KAV_LANGUAGE_ENGLISH ? "bga:md_sel2e" : language == KAV_LANGUAGE_CHINA ? "bga:md_sel2c" : "bga:md_sel2k";
+}
 
 class GameApp {
 public:
@@ -86,6 +95,8 @@ private:
     int setting(int index) const { return kav_settings_get(index); }
 
     GameWindow window_;
+    StartupTimes startup_;
+    PicturePrefetch prefetch_;
     Settings settings_;
     HostInput input_;
     Library library_;
@@ -127,15 +138,9 @@ void GameApp::provide_assets() {
             continue;
         }
         const std::string key = text.size() > 4 ? text.substr(4) : std::string();
-        const size_t slash = key.find('/');
-        const fs::path* path = slash != std::string::npos ? library_.find("png:" + key.substr(slash + 1)) : nullptr;
-        if (!path) path = library_.find("png:" + key);
-        std::optional<kav::extract::Image> image;
-        if (path) {
-            if (std::optional<std::vector<uint8_t>> bytes = read_file(*path)) {
-                image = kav::extract::decode_stored_png(bytes->data(), bytes->size());
-            }
-        }
+        const fs::path* path = picture_file(library_, key);
+        std::optional<kav::extract::Image> image = prefetch_.take(key);
+        if (!image && path) image = read_picture(*path);
         if (image) {
             kav_begin_texture(key.c_str(), image->width, image->height);
             const GLenum format = image->channels == 4 ? GL_RGBA : GL_RGB;
@@ -166,8 +171,8 @@ bool GameApp::prepare_song(const std::string& chart, const std::string& backgrou
 
 bool GameApp::start_attract(std::string& reason) {
     if (phase_ != FlowPhase::kStarting && phase_ != FlowPhase::kService) return true;
-    const std::optional<std::string> logo = read_or("bga:vertanix");
-    const std::optional<std::string> start = read_or("bga:start");
+    const std::optional<std::string> logo = read_or(kLogoKey);
+    const std::optional<std::string> start = read_or(kTitleKey);
     if (!logo || logo->empty()) reason = "bga:vertanix is not in the library";
     else if (!start || start->empty()) reason = "bga:start is not in the library";
     else if (!kav_attract_prepare(logo->data(), static_cast<int>(logo->size()), start->data(),
@@ -176,11 +181,8 @@ bool GameApp::start_attract(std::string& reason) {
     }
     if (!reason.empty()) return false;
 
-    const int language = setting(KAV_SETTING_LANGUAGE);
-    const char* variant = language == KAV_LANGUAGE_ENGLISH ? "bga:md_sel2e"
-                          : language == KAV_LANGUAGE_CHINA ? "bga:md_sel2c"
-                                                           : "bga:md_sel2k";
-    const char* keys[5] = {"cfg:stage", "bga:md_sel1", variant, "bga:cdsel", "bga:help"};
+    const char* keys[5] = {"cfg:stage", "bga:md_sel1", mode_variant_key(setting(KAV_SETTING_LANGUAGE)), "bga:cdsel",
+                           "bga:help"};
     std::string texts[5];
     std::string why;
     for (int i = 0; i < 5 && why.empty(); ++i) {
@@ -199,7 +201,9 @@ bool GameApp::start_attract(std::string& reason) {
     if (!selection_ready_) std::fprintf(stderr, "Selection not ready yet: %s.\n", why.c_str());
     if (std::optional<StageConfig> config = parse_stage_cfg(texts[0])) demo_tables_ = derive_demo_tables(*config);
 
+    prefetch_.finish();
     provide_assets();
+    prefetch_.clear();
     kav_attract_begin(now());
     phase_ = FlowPhase::kAttract;
     return true;
@@ -428,13 +432,22 @@ void GameApp::start_play(double now_ms) {
 
 int GameApp::run() {
     if (!window_.start_video()) return 2;
+    startup_.mark("video");
     settings_ = load_settings();
     if (!read_library_state().extracted || !library_.open()) return fatal("The game has not been extracted yet.");
+    // The attract's and the selection's pictures are decoded while the window and its context are
+    // made; the machine's language is not known yet, so every variant of the mode screen is.
+    prefetch_.start(library_, {kLogoKey, kTitleKey,
+                               {"bga:md_sel1", mode_variant_key(KAV_LANGUAGE_ENGLISH), mode_variant_key(KAV_LANGUAGE_CHINA),
+                                mode_variant_key(KAV_LANGUAGE_KOREA), "bga:cdsel", "bga:help"}});
+    startup_.mark("settings and library");
     if (!window_.create_window(settings_.wide ? 1280 : 960, 720, settings_.fullscreen)) return fatal("The game window could not be opened.");
+    startup_.mark("window and context");
     if (!kav_engine_start()) {
         std::fprintf(stderr, "%s", kav_renderer_log());
         return fatal("OpenGL could not be started.");
     }
+    startup_.mark("engine");
     audio_.open();
     for (int n = 0; n < 256; ++n) {
         if (const fs::path* path = library_.find("sfx:" + std::to_string(n))) audio_.load_sound(n, *path);
@@ -449,8 +462,10 @@ int GameApp::run() {
     kav_set_verada(settings_.verada);
     kav_set_audio_offset(settings_.audioOffset);
     load_dancer();
+    startup_.mark("sounds, settings and dancer");
     std::string reason;
     if (!start_attract(reason)) return fatal("The game could not start: " + reason + ".");
+    startup_.mark("documents and pictures");
 
     while (running_) {
         const double t = now();
@@ -466,6 +481,7 @@ int GameApp::run() {
         kav_frame(width, height, t, music);
         after_frame(t);
         window_.swap(frame_start);
+        startup_.first_frame_shown();
     }
     audio_.close();
     SDL_Quit();

@@ -40,9 +40,7 @@ int kav_attract_prepare(const char* logo, int logo_length, const char* start, in
     if (!logo_bga || !start_bga) return 0;
     e.attract_logo = std::move(logo_bga);
     e.attract_start = std::move(start_bga);
-    kav::request_song_assets(*e.attract_logo, e.assets);
-    kav::request_song_assets(*e.attract_start, e.assets);
-    for (const char* name : {"intro", "white", "hfont1"}) e.assets.request_texture("", name);
+    kav::AttractLoop::request_assets(*e.attract_logo, *e.attract_start, e.assets);
     return 1;
 }
 

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 
+#include "gameplay/play_field.h"
+
 namespace kav {
 
 namespace {
 constexpr int kIntroPictures = 304;
 constexpr Color kWhite{1, 1, 1, 1};
 }  // namespace
+
+void AttractLoop::request_assets(const Bga& logo, const Bga& title, Assets& assets) {
+    request_song_assets(logo, assets);
+    request_song_assets(title, assets);
+    for (const char* name : {"intro", "white", "hfont1"}) assets.request_texture("", name);
+}
 
 AttractLoop::AttractLoop(std::shared_ptr<const Bga> logo_document, std::shared_ptr<const Bga> title_document,
                          const Assets& assets, CoinBox& coin_box, const MachineSettings& settings)

@@ -26,6 +26,10 @@ public:
     // Events for the host.
     enum Event { kIntroMusic = 0, kIntroOver = 1, kStartDemo = 2, kPlayersStarted = 3 };
 
+    // Requests what the loop looks up when it is built: the song assets of both backgrounds, the
+    // intro sheet, "white" and the font.
+    static void request_assets(const Bga& logo, const Bga& title, Assets& assets);
+
     AttractLoop(std::shared_ptr<const Bga> logo, std::shared_ptr<const Bga> title, const Assets& assets, CoinBox& box,
                 const MachineSettings& settings);
 
