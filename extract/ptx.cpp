@@ -9,6 +9,14 @@
 #include "documents/byte_order.h"
 #include "extract/ptx_tables.h"
 
+// On x86-64 the hot loops also get a version built for AVX2, which the loader picks on processors
+// that have it; baseline x86-64 lacks the 32-bit vector multiply the colour conversion needs.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KAV_WITH_AVX2_VERSION __attribute__((target_clones("avx2", "default")))
+#else
+#define KAV_WITH_AVX2_VERSION
+#endif
+
 namespace kav::extract {
 
 namespace {
@@ -28,9 +36,6 @@ struct Tables {
     std::array<ShortCodeLookup, 2> ac_short;
     // Low 10 bits of an IDCT output, read as a signed value, clamped to a sample.
     std::array<uint8_t, 1024> range_limit;
-    std::array<int32_t, 256> cr_r, cb_b, cr_g, cb_g;
-    // A colour value v + 512 clamped to 0..255; converted values stay within -512..511.
-    std::array<uint8_t, 1024> clamp;
 };
 
 void fill_lookup(HuffmanLookup& lookup, const std::array<uint8_t, 16>& counts,
@@ -69,14 +74,6 @@ std::unique_ptr<const Tables> build_tables() {
     for (int i = 0; i < 1024; ++i) {
         int v = i < 512 ? i : i - 1024;
         t->range_limit[i] = uint8_t(std::clamp(v, -128, 127) + 128);
-    }
-    for (int i = 0; i < 1024; ++i) t->clamp[i] = uint8_t(std::clamp(i - 512, 0, 255));
-    for (int i = 0; i < 256; ++i) {
-        int x = i - 128;
-        t->cr_r[i] = (91881 * x + 32768) >> 16;
-        t->cb_b[i] = (116130 * x + 32768) >> 16;
-        t->cr_g[i] = -46802 * x;
-        t->cb_g[i] = -22554 * x + 32768;
     }
     return t;
 }
@@ -221,7 +218,7 @@ void inverse_dct(const int32_t* coefficients, const int32_t* multipliers,
 }
 
 // Decodes one plane of blocks_wide x blocks_high blocks into samples. False on damaged data.
-bool decode_plane(BitReader& reader, size_t length, int set, const int32_t* multipliers,
+KAV_WITH_AVX2_VERSION bool decode_plane(BitReader& reader, size_t length, int set, const int32_t* multipliers,
                   int blocks_wide, int blocks_high, uint8_t* samples) {
     const Tables& t = tables();
     const HuffmanLookup& dc_lookup = t.dc[set];
@@ -268,20 +265,30 @@ bool decode_plane(BitReader& reader, size_t length, int set, const int32_t* mult
     return true;
 }
 
-// YCbCr to RGB with the JFIF integer tables; alpha, when present, is copied.
+// YCbCr to RGB in the JFIF integer arithmetic (16 fractional bits, rounded); alpha, when present,
+// is copied. Written without tables so that the compiler can convert many pixels at once.
 template <int kChannels>
-void convert_colours(const Tables& t, const uint8_t* y_plane, const uint8_t* cb_plane,
-                     const uint8_t* cr_plane, const uint8_t* alpha_plane, size_t count, uint8_t* out) {
-    for (size_t i = 0; i < count; ++i, out += kChannels) {
-        const int y = y_plane[i];
-        const int cb = cb_plane[i];
-        const int cr = cr_plane[i];
-        const uint8_t* clamp = t.clamp.data() + 512;
-        out[0] = clamp[y + t.cr_r[cr]];
-        out[1] = clamp[y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16)];
-        out[2] = clamp[y + t.cb_b[cb]];
-        if constexpr (kChannels == 4) out[3] = alpha_plane[i];
+[[gnu::always_inline]] inline void convert_colours(const uint8_t* y_plane, const uint8_t* cb_plane, const uint8_t* cr_plane,
+                     const uint8_t* alpha_plane, size_t count, uint8_t* out) {
+    auto clamp = [](int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t y = y_plane[i];
+        const int32_t cb = int32_t(cb_plane[i]) - 128;
+        const int32_t cr = int32_t(cr_plane[i]) - 128;
+        out[i * kChannels + 0] = clamp(y + ((91881 * cr + 32768) >> 16));
+        out[i * kChannels + 1] = clamp(y + ((-22554 * cb - 46802 * cr + 32768) >> 16));
+        out[i * kChannels + 2] = clamp(y + ((116130 * cb + 32768) >> 16));
+        if constexpr (kChannels == 4) out[i * kChannels + 3] = alpha_plane[i];
     }
+}
+
+KAV_WITH_AVX2_VERSION void convert_rgb(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t count, uint8_t* out) {
+    convert_colours<3>(y, cb, cr, nullptr, count, out);
+}
+
+KAV_WITH_AVX2_VERSION void convert_rgba(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* alpha,
+                                        size_t count, uint8_t* out) {
+    convert_colours<4>(y, cb, cr, alpha, count, out);
 }
 
 }  // namespace
@@ -304,7 +311,6 @@ std::optional<Image> decode_ptx(const uint8_t* bytes, size_t length) {
     const uint64_t blocks = uint64_t(blocks_wide) * uint64_t(blocks_high);
     if (blocks * planes * 4 > uint64_t(length - kPtxHeaderSize) * 8) return std::nullopt;
 
-    const Tables& t = tables();
     int32_t multipliers[2][64];
     for (int set = 0; set < 2; ++set)
         for (int i = 0; i < 64; ++i)
@@ -336,9 +342,9 @@ std::optional<Image> decode_ptx(const uint8_t* bytes, size_t length) {
     const uint8_t* cb_plane = y_plane + plane_size;
     const uint8_t* cr_plane = cb_plane + plane_size;
     if (planes == 4)
-        convert_colours<4>(t, y_plane, cb_plane, cr_plane, cr_plane + plane_size, plane_size, image.pixels.data());
+        convert_rgba(y_plane, cb_plane, cr_plane, cr_plane + plane_size, plane_size, image.pixels.data());
     else
-        convert_colours<3>(t, y_plane, cb_plane, cr_plane, nullptr, plane_size, image.pixels.data());
+        convert_rgb(y_plane, cb_plane, cr_plane, plane_size, image.pixels.data());
     return image;
 }
 
