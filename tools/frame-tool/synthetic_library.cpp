@@ -169,7 +169,7 @@ std::string hud_sprite_file() {
 
 std::optional<Picture> library_picture(std::string_view key) {
     for (int sheet = 1; sheet <= 6; ++sheet) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "arrow%02d", sheet);
         if (key == name) return arrow_sheet(sheet);
     }
