@@ -18,7 +18,6 @@
 #include "desktop/startup_times.h"
 #include "documents/ascii.h"
 #include "engine/kav.h"
-#include "extract/png.h"
 #include "screens/key_map.h"
 
 namespace kav::desktop {
@@ -96,10 +95,10 @@ private:
 
     GameWindow window_;
     StartupTimes startup_;
-    PicturePrefetch prefetch_;
     Settings settings_;
     HostInput input_;
     Library library_;
+    PicturePrefetch prefetch_;  // after the library, which its worker reads until it is destroyed
     Audio audio_;
     DemoTables demo_tables_;
     bool running_ = true;
