@@ -113,107 +113,110 @@ struct BitReader {
     }
 };
 
-// Arithmetic on the IDCT's 32-bit intermediates, wrapping as two's complement.
 using u32 = uint32_t;
-inline u32 mul8(u32 a, int32_t constant) { return u32(int32_t(a * u32(constant)) >> 8); }
+
+// The IDCT works on eight columns (then eight rows) at once: a vector holds one row of a block.
+// Its helpers are always inlined, so that each version of the block decoding gets them built for
+// its own instruction set.
+// Its 32-bit arithmetic wraps as two's complement, so sums and products are unsigned.
+using V8 = uint32_t __attribute__((vector_size(32)));
+using V8Signed = int32_t __attribute__((vector_size(32)));
+using V8Bytes = uint8_t __attribute__((vector_size(8)));
+
+[[gnu::always_inline]] inline V8 splat(int32_t v) {
+    const uint32_t u = uint32_t(v);
+    return V8{u, u, u, u, u, u, u, u};
+}
+[[gnu::always_inline]] inline V8 mul8(V8 a, int32_t constant) { return V8(V8Signed(a * splat(constant)) >> 8); }
 
 constexpr int32_t kFix1_082 = 277;
 constexpr int32_t kFix1_414 = 362;
 constexpr int32_t kFix1_847 = 473;
 constexpr int32_t kFixMinus2_613 = -669;
 
-// The AAN fast integer IDCT with 8 fractional bits: dequantize, columns, then rows.
-void inverse_dct(const int32_t* coefficients, const int32_t* multipliers,
-                 const std::array<uint8_t, 1024>& range_limit, uint8_t* out, size_t stride) {
-    u32 workspace[64];
-    for (int c = 0; c < 8; ++c) {
-        const int32_t* in = coefficients + c;
-        const int32_t* m = multipliers + c;
-        u32* ws = workspace + c;
-        if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
-            u32 dc = u32(in[0]) * u32(m[0]);
-            for (int r = 0; r < 8; ++r) ws[r * 8] = dc;
-            continue;
-        }
-        u32 tmp0 = u32(in[0]) * u32(m[0]);
-        u32 tmp1 = u32(in[16]) * u32(m[16]);
-        u32 tmp2 = u32(in[32]) * u32(m[32]);
-        u32 tmp3 = u32(in[48]) * u32(m[48]);
-        u32 tmp10 = tmp0 + tmp2;
-        u32 tmp11 = tmp0 - tmp2;
-        u32 tmp13 = tmp1 + tmp3;
-        u32 tmp12 = mul8(tmp1 - tmp3, kFix1_414) - tmp13;
-        tmp0 = tmp10 + tmp13;
-        tmp3 = tmp10 - tmp13;
-        tmp1 = tmp11 + tmp12;
-        tmp2 = tmp11 - tmp12;
+// One pass of the AAN fast integer IDCT with 8 fractional bits, over eight lanes.
+[[gnu::always_inline]] inline void idct_pass(const V8 (&in)[8], V8 (&out)[8]) {
+    V8 tmp10 = in[0] + in[4];
+    V8 tmp11 = in[0] - in[4];
+    V8 tmp13 = in[2] + in[6];
+    V8 tmp12 = mul8(in[2] - in[6], kFix1_414) - tmp13;
+    const V8 tmp0 = tmp10 + tmp13;
+    const V8 tmp3 = tmp10 - tmp13;
+    const V8 tmp1 = tmp11 + tmp12;
+    const V8 tmp2 = tmp11 - tmp12;
 
-        u32 tmp4 = u32(in[8]) * u32(m[8]);
-        u32 tmp5 = u32(in[24]) * u32(m[24]);
-        u32 tmp6 = u32(in[40]) * u32(m[40]);
-        u32 tmp7 = u32(in[56]) * u32(m[56]);
-        u32 z13 = tmp6 + tmp5;
-        u32 z10 = tmp6 - tmp5;
-        u32 z11 = tmp4 + tmp7;
-        u32 z12 = tmp4 - tmp7;
-        tmp7 = z11 + z13;
-        tmp11 = mul8(z11 - z13, kFix1_414);
-        u32 z5 = mul8(z10 + z12, kFix1_847);
-        tmp10 = mul8(z12, kFix1_082) - z5;
-        tmp12 = mul8(z10, kFixMinus2_613) + z5;
-        tmp6 = tmp12 - tmp7;
-        tmp5 = tmp11 - tmp6;
-        tmp4 = tmp10 + tmp5;
+    const V8 z13 = in[5] + in[3];
+    const V8 z10 = in[5] - in[3];
+    const V8 z11 = in[1] + in[7];
+    const V8 z12 = in[1] - in[7];
+    const V8 tmp7 = z11 + z13;
+    tmp11 = mul8(z11 - z13, kFix1_414);
+    const V8 z5 = mul8(z10 + z12, kFix1_847);
+    tmp10 = mul8(z12, kFix1_082) - z5;
+    tmp12 = mul8(z10, kFixMinus2_613) + z5;
+    const V8 tmp6 = tmp12 - tmp7;
+    const V8 tmp5 = tmp11 - tmp6;
+    const V8 tmp4 = tmp10 + tmp5;
 
-        ws[0] = tmp0 + tmp7;
-        ws[56] = tmp0 - tmp7;
-        ws[8] = tmp1 + tmp6;
-        ws[48] = tmp1 - tmp6;
-        ws[16] = tmp2 + tmp5;
-        ws[40] = tmp2 - tmp5;
-        ws[32] = tmp3 + tmp4;
-        ws[24] = tmp3 - tmp4;
+    out[0] = tmp0 + tmp7;
+    out[7] = tmp0 - tmp7;
+    out[1] = tmp1 + tmp6;
+    out[6] = tmp1 - tmp6;
+    out[2] = tmp2 + tmp5;
+    out[5] = tmp2 - tmp5;
+    out[4] = tmp3 + tmp4;
+    out[3] = tmp3 - tmp4;
+}
+
+// Rows become columns.
+[[gnu::always_inline]] inline void transpose(V8 (&m)[8]) {
+    V8 t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(m[i], m[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(m[i], m[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
-    // Row outputs are shifted right by 5; the low 10 bits of that index the range limit,
-    // which are bits 5..14 of the value whatever its sign.
-    auto sample = [&](u32 v) { return range_limit[(v >> 5) & 1023]; };
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (int i = 0; i < 4; ++i) {
+        m[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        m[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// A row pass's output shifted right by 5, as a sample: its low 10 bits read as a signed value,
+// clamped to -128..127, plus 128.
+[[gnu::always_inline]] inline V8Bytes samples_of(V8 v) {
+    V8Signed s = V8Signed(v << 17) >> 22;
+    const V8Signed low = V8Signed(splat(-128)), high = V8Signed(splat(127));
+    const V8Signed below = s < low, above = s > high;
+    s = (s & ~below) | (low & below);
+    s = (s & ~above) | (high & above);
+    // Each lane now holds 0..255: its low byte (little-endian) is the sample.
+    using Bytes32 = uint8_t __attribute__((vector_size(32)));
+    const Bytes32 bytes = Bytes32(s + 128);
+    return __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28);
+}
+
+// The AAN fast integer IDCT: dequantize, columns, then rows, into 8 x 8 samples.
+[[gnu::always_inline]] inline void inverse_dct(const int32_t* coefficients, const int32_t* multipliers, uint8_t* out, size_t stride) {
+    V8 rows[8], passed[8];
     for (int r = 0; r < 8; ++r) {
-        const u32* ws = workspace + r * 8;
-        uint8_t* row = out + r * stride;
-        if ((ws[1] | ws[2] | ws[3] | ws[4] | ws[5] | ws[6] | ws[7]) == 0) {
-            std::memset(row, sample(ws[0]), 8);
-            continue;
-        }
-        u32 tmp10 = ws[0] + ws[4];
-        u32 tmp11 = ws[0] - ws[4];
-        u32 tmp13 = ws[2] + ws[6];
-        u32 tmp12 = mul8(ws[2] - ws[6], kFix1_414) - tmp13;
-        u32 tmp0 = tmp10 + tmp13;
-        u32 tmp3 = tmp10 - tmp13;
-        u32 tmp1 = tmp11 + tmp12;
-        u32 tmp2 = tmp11 - tmp12;
-
-        u32 z13 = ws[5] + ws[3];
-        u32 z10 = ws[5] - ws[3];
-        u32 z11 = ws[1] + ws[7];
-        u32 z12 = ws[1] - ws[7];
-        u32 tmp7 = z11 + z13;
-        tmp11 = mul8(z11 - z13, kFix1_414);
-        u32 z5 = mul8(z10 + z12, kFix1_847);
-        tmp10 = mul8(z12, kFix1_082) - z5;
-        tmp12 = mul8(z10, kFixMinus2_613) + z5;
-        u32 tmp6 = tmp12 - tmp7;
-        u32 tmp5 = tmp11 - tmp6;
-        u32 tmp4 = tmp10 + tmp5;
-
-        row[0] = sample(tmp0 + tmp7);
-        row[7] = sample(tmp0 - tmp7);
-        row[1] = sample(tmp1 + tmp6);
-        row[6] = sample(tmp1 - tmp6);
-        row[2] = sample(tmp2 + tmp5);
-        row[5] = sample(tmp2 - tmp5);
-        row[4] = sample(tmp3 + tmp4);
-        row[3] = sample(tmp3 - tmp4);
+        V8 c, m;
+        std::memcpy(&c, coefficients + r * 8, sizeof c);
+        std::memcpy(&m, multipliers + r * 8, sizeof m);
+        rows[r] = c * m;
+    }
+    idct_pass(rows, passed);
+    transpose(passed);
+    idct_pass(passed, rows);
+    transpose(rows);
+    for (int r = 0; r < 8; ++r) {
+        const V8Bytes row = samples_of(rows[r]);
+        std::memcpy(out + r * stride, &row, 8);
     }
 }
 
@@ -253,7 +256,7 @@ KAV_WITH_AVX2_VERSION bool decode_plane(BitReader& reader, size_t length, int se
             if ((reader.bit + 7) / 8 > length) return false;
             uint8_t* out = samples + size_t(by) * 8 * stride + size_t(bx) * 8;
             if (has_ac) {
-                inverse_dct(block, multipliers, t.range_limit, out, stride);
+                inverse_dct(block, multipliers, out, stride);
             } else {
                 uint8_t v = t.range_limit[((u32(block[0]) * u32(multipliers[0])) >> 5) & 1023];
                 for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
