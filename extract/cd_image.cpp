@@ -38,6 +38,12 @@ struct CdImage::Reader {
     std::uint32_t hunk_number = kNoHunk;
     std::int32_t frames_per_hunk = 0;
     std::uint32_t total_hunks = 0;
+    std::uint32_t hunk_bytes = 0;
+    // Every codec of the image is one of the CD codecs, whose compressed hunks libchdr reads by the
+    // lengths they hold.
+    bool cd_codecs = false;
+    // Set while libchdr reads a hunk: the compressed bytes it then reads are the hunk's.
+    bool reading_hunk = false;
 #if !KAV_CHDR_HAS_CALLBACKS
     // libchdr's file object for chd_open_core_file: it must outlive the handle. Its fclose is
     // called once, by chd_close or by a failed open, and does nothing (the source is ours).
@@ -61,6 +67,29 @@ std::uint64_t source_size(Reader* r) {
     return r->source ? r->source->size() : 0;
 }
 
+std::uint64_t be(const std::uint8_t* p, int count) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < count; ++i) {
+        v = v << 8 | p[i];
+    }
+    return v;
+}
+
+// A compressed hunk of the CD codecs but FLAC starts with a bitmap of the frames whose ECC was
+// left out, then the length of its main part (2 bytes, 3 for hunks of 64 KiB or more); the rest
+// is the subcode part. libchdr decodes the main part by that length without checking it against
+// the hunk's (found by the fuzzer: it read far past its buffer), so a length that does not fit
+// refuses the read. A FLAC hunk starts with a frame's sync code instead and holds no length.
+bool cd_hunk_fits(const Reader& r, const std::uint8_t* data, std::size_t length) {
+    if (length >= 2 && data[0] == 0xFF && (data[1] & 0xFE) == 0xF8) {
+        return true;
+    }
+    const std::size_t bitmap_bytes = (static_cast<std::size_t>(r.frames_per_hunk) + 7) / 8;
+    const int length_bytes = r.hunk_bytes < 65536 ? 2 : 3;
+    const std::size_t header = bitmap_bytes + static_cast<std::size_t>(length_bytes);
+    return length >= header && be(data + bitmap_bytes, length_bytes) <= length - header;
+}
+
 std::size_t source_read(Reader* r, void* buffer, std::size_t size, std::size_t count) {
     if (size == 0 || count == 0 || !r->source) {
         return 0;
@@ -71,6 +100,10 @@ std::size_t source_read(Reader* r, void* buffer, std::size_t size, std::size_t c
     std::size_t bytes = r->source->read(r->position, buffer, size * count);
     bytes = std::min(bytes, size * count);
     r->position += bytes;
+    if (r->reading_hunk && r->cd_codecs && bytes < r->hunk_bytes &&
+        !cd_hunk_fits(*r, static_cast<const std::uint8_t*>(buffer), bytes)) {
+        return 0;
+    }
     return bytes / size;
 }
 
@@ -125,14 +158,6 @@ const CallbackTable kSourceCallbacks = {
     },
 };
 #endif
-
-std::uint64_t be(const std::uint8_t* p, int count) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < count; ++i) {
-        v = v << 8 | p[i];
-    }
-    return v;
-}
 
 // libchdr trusts the sizes in a CHD header: a damaged one (a flipped bit in the logical size,
 // say) makes it allocate or index its hunk map wrongly and crash. Headers of versions 3 to 5
@@ -356,6 +381,12 @@ bool CdImage::open(std::unique_ptr<ByteSource> source, std::string& error) {
     }
     r.frames_per_hunk = static_cast<std::int32_t>(header->hunkbytes / kFrameBytes);
     r.total_hunks = header->totalhunks;
+    r.hunk_bytes = header->hunkbytes;
+    r.cd_codecs = header->version == 5;
+    for (const std::uint32_t codec : header->compression) {
+        r.cd_codecs = r.cd_codecs && (codec == CHD_CODEC_NONE || codec == CHD_CODEC_CD_LZMA || codec == CHD_CODEC_CD_ZLIB ||
+                                      codec == CHD_CODEC_CD_ZSTD || codec == CHD_CODEC_CD_FLAC);
+    }
     r.hunk.assign(header->hunkbytes, 0);
     r.hunk_number = kNoHunk;
 
@@ -439,7 +470,10 @@ const std::uint8_t* CdImage::frame(std::int64_t frame_index) {
         return nullptr;
     }
     if (static_cast<std::uint32_t>(hunk) != r.hunk_number) {
-        if (chd_read(r.chd, static_cast<std::uint32_t>(hunk), r.hunk.data()) != CHDERR_NONE) {
+        r.reading_hunk = true;
+        const chd_error read = chd_read(r.chd, static_cast<std::uint32_t>(hunk), r.hunk.data());
+        r.reading_hunk = false;
+        if (read != CHDERR_NONE) {
             r.hunk_number = kNoHunk;
             return nullptr;
         }

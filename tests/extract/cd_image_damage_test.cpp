@@ -266,6 +266,47 @@ TEST(CdImage, AMetadataChainThatLoopsIsNotAChd) {
     }
 }
 
+// Records where libchdr reads.
+class Recording : public MemorySource {
+public:
+    using MemorySource::MemorySource;
+    std::size_t read(std::uint64_t offset, void* destination, std::size_t length) override {
+        reads.push_back({offset, length});
+        return MemorySource::read(offset, destination, length);
+    }
+    std::vector<std::pair<std::uint64_t, std::size_t>> reads;
+};
+
+// A compressed hunk of the CD codecs holds the length of its main part, which libchdr decodes by
+// that length without checking it: a crafted one (found by the fuzzer) made it read far past its
+// buffer. Such a hunk is refused unread.
+TEST(CdImage, AHunkWhoseMainPartIsLongerThanTheHunkIsRefused) {
+    const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1"));
+    const std::size_t hunk_bytes = static_cast<std::size_t>(be(bytes, 56, 4));
+    ASSERT_EQ(hunk_bytes, 8u * 2448u) << "eight frames a hunk: a one-byte ECC bitmap, then a 2-byte length";
+    // The last read of an opening is the compressed hunk of the volume descriptor.
+    auto recording = std::make_unique<Recording>(bytes);
+    Recording& reads = *recording;
+    CdImage plain;
+    std::string error;
+    ASSERT_TRUE(plain.open(std::move(recording), error)) << error;
+    const auto [at, length] = reads.reads.back();
+    ASSERT_LT(length, hunk_bytes) << "the descriptor's hunk is compressed";
+    ASSERT_NE(bytes[at], 0xFF) << "not a FLAC hunk";
+    for (const std::uint64_t claimed : {std::uint64_t{length - 3 + 1}, std::uint64_t{0xF000}}) {
+        SCOPED_TRACE(claimed);
+        std::vector<std::uint8_t> damaged = bytes;
+        damaged[at + 1] = static_cast<std::uint8_t>(claimed >> 8);
+        damaged[at + 2] = static_cast<std::uint8_t>(claimed);
+        auto source = std::make_unique<Recording>(std::move(damaged));
+        Recording& damaged_reads = *source;
+        CdImage image;
+        EXPECT_FALSE(image.open(std::move(source), error));
+        EXPECT_EQ(error, "wrong-disc");
+        EXPECT_EQ(damaged_reads.reads.back().first, at) << "the hunk was read, and refused";
+    }
+}
+
 TEST(CdImage, UnreadableFirstRawFrameIsReadFailed) {
     const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1_raw"));
     ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "MComprHD");
