@@ -116,9 +116,9 @@ struct BitReader {
 using u32 = uint32_t;
 
 // The IDCT works on eight columns (then eight rows) at once: a vector holds one row of a block.
-// Its helpers are always inlined, so that each version of the block decoding gets them built for
-// its own instruction set.
-// Its 32-bit arithmetic wraps as two's complement, so sums and products are unsigned.
+// Its 32-bit arithmetic wraps as two's complement, so sums and products are unsigned. Its helpers
+// are always inlined, so that each version of the block decoding gets them built for its own
+// instruction set.
 using V8 = uint32_t __attribute__((vector_size(32)));
 using V8Signed = int32_t __attribute__((vector_size(32)));
 using V8Bytes = uint8_t __attribute__((vector_size(8)));
