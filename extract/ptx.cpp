@@ -9,6 +9,10 @@
 #include "documents/byte_order.h"
 #include "extract/ptx_tables.h"
 
+// The vector helpers below are internal and always inlined, so the ABI for passing 32-byte
+// vectors without AVX, which compilers warn of, never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // On x86-64 the hot loops also get a version built for AVX2, which the loader picks on processors
 // that have it; baseline x86-64 lacks the 32-bit vector multiply the colour conversion needs.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -127,7 +131,7 @@ using V8Bytes = uint8_t __attribute__((vector_size(8)));
     const uint32_t u = uint32_t(v);
     return V8{u, u, u, u, u, u, u, u};
 }
-[[gnu::always_inline]] inline V8 mul8(V8 a, int32_t constant) { return V8(V8Signed(a * splat(constant)) >> 8); }
+[[gnu::always_inline]] inline V8 mul8(const V8& a, int32_t constant) { return V8(V8Signed(a * splat(constant)) >> 8); }
 
 constexpr int32_t kFix1_082 = 277;
 constexpr int32_t kFix1_414 = 362;
@@ -189,7 +193,7 @@ constexpr int32_t kFixMinus2_613 = -669;
 
 // A row pass's output shifted right by 5, as a sample: its low 10 bits read as a signed value,
 // clamped to -128..127, plus 128.
-[[gnu::always_inline]] inline V8Bytes samples_of(V8 v) {
+[[gnu::always_inline]] inline V8Bytes samples_of(const V8& v) {
     V8Signed s = V8Signed(v << 17) >> 22;
     const V8Signed low = V8Signed(splat(-128)), high = V8Signed(splat(127));
     const V8Signed below = s < low, above = s > high;
