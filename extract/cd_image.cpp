@@ -201,6 +201,15 @@ bool header_plausible(ByteSource& source) {
         meta_offset = be(h + 48, 8);
         hunk_bytes = be(h + 56, 4);
         const std::uint64_t unit_bytes = be(h + 60, 4);
+        // libchdr keeps one state a kind of codec: a codec named twice is set up twice and freed
+        // twice when the image closes (found by the fuzzer).
+        for (int i = 0; i < 4; ++i) {
+            for (int j = i + 1; j < 4; ++j) {
+                if (be(h + 16 + 4 * i, 4) != 0 && be(h + 16 + 4 * i, 4) == be(h + 16 + 4 * j, 4)) {
+                    return false;
+                }
+            }
+        }
         if (hunk_bytes == 0 || hunk_bytes > kMaxHunkBytes || unit_bytes == 0 ||
             unit_bytes > hunk_bytes || hunk_bytes % unit_bytes != 0) {
             return false;

@@ -307,6 +307,23 @@ TEST(CdImage, AHunkWhoseMainPartIsLongerThanTheHunkIsRefused) {
     }
 }
 
+// libchdr keeps one state a kind of codec; an image that names a codec twice made it free that
+// state twice on closing (found by the fuzzer).
+TEST(CdImage, AHeaderThatNamesACodecTwiceIsNotAChd) {
+    const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1"));
+    ASSERT_EQ(be(bytes, 12, 4), 5u);
+    ASSERT_NE(be(bytes, 16, 4), 0u) << "the image is compressed";
+    for (const std::size_t slot : {std::size_t{1}, std::size_t{3}}) {
+        SCOPED_TRACE(slot);
+        std::vector<std::uint8_t> damaged = bytes;
+        std::copy(bytes.begin() + 16, bytes.begin() + 20, damaged.begin() + 16 + 4 * static_cast<std::ptrdiff_t>(slot));
+        CdImage image;
+        std::string error;
+        EXPECT_FALSE(image.open(std::make_unique<MemorySource>(std::move(damaged)), error));
+        EXPECT_EQ(error, "not-chd");
+    }
+}
+
 TEST(CdImage, UnreadableFirstRawFrameIsReadFailed) {
     const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1_raw"));
     ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "MComprHD");
