@@ -159,9 +159,6 @@ const CallbackTable kSourceCallbacks = {
 };
 #endif
 
-// libchdr trusts the sizes in a CHD header: a damaged one (a flipped bit in the logical size,
-// say) makes it allocate or index its hunk map wrongly and crash. Headers of versions 3 to 5
-// whose sizes cannot belong to an image are therefore refused before libchdr sees them.
 // libchdr follows the metadata entries' "next" offsets until one is 0, in every lookup: a chain
 // that loops back would hang it. A CD image's chain holds an entry a track and a few others.
 bool metadata_chain_ends(ByteSource& source, std::uint64_t offset) {
@@ -177,6 +174,9 @@ bool metadata_chain_ends(ByteSource& source, std::uint64_t offset) {
     return offset == 0;
 }
 
+// libchdr trusts the sizes in a CHD header: a damaged one (a flipped bit in the logical size,
+// say) makes it allocate or index its hunk map wrongly and crash. Headers of versions 3 to 5
+// whose sizes cannot belong to an image are therefore refused before libchdr sees them.
 bool header_plausible(ByteSource& source) {
     constexpr std::uint64_t kMaxHunkBytes = std::uint64_t{1} << 24;
     constexpr std::uint64_t kMaxHunks = std::uint64_t{1} << 24;
@@ -203,9 +203,11 @@ bool header_plausible(ByteSource& source) {
         const std::uint64_t unit_bytes = be(h + 60, 4);
         // libchdr keeps one state a kind of codec: a codec named twice is set up twice and freed
         // twice when the image closes (found by the fuzzer).
+        std::uint64_t codecs[4];
         for (int i = 0; i < 4; ++i) {
-            for (int j = i + 1; j < 4; ++j) {
-                if (be(h + 16 + 4 * i, 4) != 0 && be(h + 16 + 4 * i, 4) == be(h + 16 + 4 * j, 4)) {
+            codecs[i] = be(h + 16 + 4 * i, 4);
+            for (int earlier = 0; earlier < i; ++earlier) {
+                if (codecs[i] != 0 && codecs[i] == codecs[earlier]) {
                     return false;
                 }
             }
