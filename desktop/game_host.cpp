@@ -116,13 +116,7 @@ int GameApp::fatal(const std::string& message) {
     return 2;
 }
 
-std::optional<std::string> GameApp::read_or(std::string_view key) const {
-    const fs::path* path = library_.find(key);
-    if (!path) return std::nullopt;
-    std::optional<std::vector<uint8_t>> bytes = read_file(*path);
-    if (!bytes) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
-}
+std::optional<std::string> GameApp::read_or(std::string_view key) const { return library_.read_text(key); }
 
 void GameApp::provide_assets() {
     while (const char* request = kav_next_asset()) {

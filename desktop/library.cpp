@@ -185,6 +185,14 @@ const fs::path* Library::find(std::string_view key) const {
     return it == assets_.end() ? nullptr : &it->second;
 }
 
+std::optional<std::string> Library::read_text(std::string_view key) const {
+    const fs::path* path = find(key);
+    if (!path) return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes = read_file(*path);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
 const fs::path* Library::find_chart(std::string_view name) const {
     auto it = charts_.find(std::string(name));
     return it == charts_.end() ? nullptr : &it->second;

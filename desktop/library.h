@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +48,8 @@ class Library {
 public:
     bool open();
     const std::filesystem::path* find(std::string_view key) const;
+    // The whole file a key names, as text; nothing when the key is unknown or the file unreadable.
+    std::optional<std::string> read_text(std::string_view key) const;
     const std::filesystem::path* find_chart(std::string_view name) const;
 
 private:

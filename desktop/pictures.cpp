@@ -15,16 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_text(const Library& library, std::string_view key) {
-    const fs::path* path = library.find(key);
-    if (!path) return std::nullopt;
-    std::optional<std::vector<uint8_t>> bytes = read_file(*path);
-    if (!bytes) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
-}
-
 std::optional<Bga> read_bga(const Library& library, std::string_view key) {
-    std::optional<std::string> text = read_text(library, key);
+    std::optional<std::string> text = library.read_text(key);
     return text ? parse_bga(*text) : std::nullopt;
 }
 
@@ -56,7 +48,7 @@ void PicturePrefetch::start(const Library& library, PrefetchDocuments documents)
             const std::string_view key = std::string_view(*request).substr(4);
             if (request->rfind("spr:", 0) == 0) {
                 // A sprite file names more pictures.
-                if (std::optional<std::string> sprite = read_text(library, "spr:" + std::string(key))) {
+                if (std::optional<std::string> sprite = library.read_text("spr:" + std::string(key))) {
                     requests.set_sprite(key, *sprite);
                 }
                 continue;

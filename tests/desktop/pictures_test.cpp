@@ -17,12 +17,7 @@ namespace fs = std::filesystem;
 using kav::desktop::Library;
 using kav::desktop::PicturePrefetch;
 
-std::string text_of(const Library& library, const std::string& key) {
-    const fs::path* path = library.find(key);
-    if (!path) return {};
-    const std::optional<std::vector<uint8_t>> bytes = kav::desktop::read_file(*path);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
+std::string text_of(const Library& library, const std::string& key) { return library.read_text(key).value_or(""); }
 
 int length(const std::string& text) { return static_cast<int>(text.size()); }
 
