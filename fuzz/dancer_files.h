@@ -1,5 +1,5 @@
 // The plumbing of the dancer's targets: the synthetic figure's files with one of them replaced by
-// the fuzzer's bytes, loaded, and when they load, danced and drawn a few frames into a song of every clip set.
+// the fuzzer's bytes, loaded, and when they load, danced one frame into a song of every clip set and drawn.
 #pragma once
 
 #include <string>
@@ -12,11 +12,12 @@
 
 namespace kav::fuzz {
 
-// The synthetic figure's files, kept for the whole run; each input swaps one of them in and out,
-// so that no execution copies the figure.
+// The small synthetic figure's files, kept for the whole run; each input swaps one of them in and
+// out, so that no execution copies the figure. Every input loads every clip and the camera file, and
+// reading the full figure's took most of each execution.
 inline DancerFiles& figure_files() {
     static DancerFiles files = [] {
-        const test_content::DancerFigure figure = test_content::dancer_figure();
+        const test_content::DancerFigure figure = test_content::dancer_figure(test_content::FigureSize::kSmall);
         DancerFiles out;
         for (const auto& [name, bytes] : figure.files) out.store(name, std::string(bytes.begin(), bytes.end()));
         out.store("kav.mtl", figure.materials);
@@ -25,7 +26,7 @@ inline DancerFiles& figure_files() {
     return files;
 }
 
-// Loads the figure with the named file replaced; a dancer that loads dances a little in each set.
+// Loads the figure with the named file replaced; a dancer that loads dances a frame in each set.
 inline void load_and_dance(std::string_view name, std::string_view bytes) {
     DancerFiles& files = figure_files();
     std::string& slot = files.slot(name);
@@ -37,7 +38,7 @@ inline void load_and_dance(std::string_view name, std::string_view bytes) {
     DrawList list;
     for (int set = 0; set < Dancer::kSetCount; ++set) {
         dancer->begin_song(set);
-        for (int frame = 0; frame < 4; ++frame) dancer->frame();
+        dancer->frame();
         list.clear();
         dancer->draw(list, lights);
     }

@@ -283,8 +283,8 @@ MotionSpec dance(int c, int file_frames) {
 
 // Thirty camera paths, each from its first key to the next path's: an orbit around the figure at
 // its own distance, height and speed. Heights are stored as the files keep them: down from the
-// stage's 8.5.
-std::vector<std::array<float, 6>> camera_paths() {
+// stage's 8.5. Short paths have 8 keys each.
+std::vector<std::array<float, 6>> camera_paths(bool short_paths) {
     constexpr int kStarts[31] = {0,    301,  601,  901,  1201, 1501, 1801, 2101, 2401, 2701, 3001,
                                  3301, 3601, 3901, 4201, 4501, 5001, 5301, 5601, 5901, 6201, 6501,
                                  6801, 7101, 7401, 8001, 8301, 8601, 8901, 9201, 9501};
@@ -295,7 +295,8 @@ std::vector<std::array<float, 6>> camera_paths() {
         const float target = 3.6f + 0.5f * static_cast<float>(path % 3);
         const float start = static_cast<float>(path * 47 % 360) * kPi / 180;
         const float speed = (path % 2 ? -1.0f : 1.0f) * (0.1f + 0.05f * static_cast<float>(path % 5)) * kPi / 180;
-        for (int k = kStarts[path]; k < kStarts[path + 1]; ++k) {
+        const int keys_in_path = short_paths ? 8 : kStarts[path + 1] - kStarts[path];
+        for (int k = kStarts[path]; k < kStarts[path] + keys_in_path; ++k) {
             const float angle = start + speed * static_cast<float>(k - kStarts[path]);
             keys.push_back({radius * std::sin(angle), 8.5f - height, -radius * std::cos(angle), 0, 8.5f - target, 0});
         }
@@ -362,15 +363,16 @@ const std::vector<std::string>& dancer_clip_names() {
     return names;
 }
 
-DancerFigure dancer_figure() {
+DancerFigure dancer_figure(FigureSize size) {
+    const bool small = size == FigureSize::kSmall;
     DancerFigure figure;
     build_body(figure);
-    figure.files["nonstop.cam"] = make_cam(camera_paths());
+    figure.files["nonstop.cam"] = make_cam(camera_paths(small));
     const std::vector<std::array<float, 6>> rest = rest_values();
     const std::vector<std::string>& clips = dancer_clip_names();
     for (size_t c = 0; c < clips.size(); ++c) {
         // Five to seven seconds of dancing; some clips have one file frame more than they keep.
-        const int file_frames = 300 + 20 * static_cast<int>(c % 6) + static_cast<int>(c % 2);
+        const int file_frames = small ? 16 : 300 + 20 * static_cast<int>(c % 6) + static_cast<int>(c % 2);
         figure.files[clips[c] + ".mcf"] = make_mcf(dance(static_cast<int>(c), file_frames));
         figure.files[clips[c] + ".ski"] = make_ski(rest);
     }

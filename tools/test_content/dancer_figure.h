@@ -25,8 +25,14 @@ struct DancerFigure {
     std::map<std::string, kav::extract::Image> textures;
 };
 
-// The same figure on every call.
-DancerFigure dancer_figure();
+enum class FigureSize {
+    kFull,   // clips of five to seven seconds, camera paths of ten to twenty seconds
+    kSmall,  // clips of 16 file frames and camera paths of 8 keys, for callers that load the
+             // figure many times (the fuzz targets)
+};
+
+// The same figure on every call of a size.
+DancerFigure dancer_figure(FigureSize size = FigureSize::kFull);
 
 // The figure's clip names: every clip the seven clip sets play.
 const std::vector<std::string>& dancer_clip_names();
