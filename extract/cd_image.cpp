@@ -11,6 +11,7 @@
 
 #include "documents/byte_order.h"
 #include "documents/wave_header.h"
+#include "extract/chd_map.h"
 
 namespace kav::extract {
 
@@ -39,11 +40,9 @@ struct CdImage::Reader {
     std::int32_t frames_per_hunk = 0;
     std::uint32_t total_hunks = 0;
     std::uint32_t hunk_bytes = 0;
-    // Every codec of the image is one of the CD codecs, whose compressed hunks libchdr reads by the
-    // lengths they hold.
-    bool cd_codecs = false;
-    // Set while libchdr reads a hunk: the compressed bytes it then reads are the hunk's.
-    bool reading_hunk = false;
+    // The hunk map of a compressed image of version 5 (empty for others), and its header's codecs.
+    std::vector<ChdHunk> map;
+    std::array<std::uint32_t, 4> codecs{};
 #if !KAV_CHDR_HAS_CALLBACKS
     // libchdr's file object for chd_open_core_file: it must outlive the handle. Its fclose is
     // called once, by chd_close or by a failed open, and does nothing (the source is ours).
@@ -78,16 +77,28 @@ std::uint64_t be(const std::uint8_t* p, int count) {
 // A compressed hunk of the CD codecs but FLAC starts with a bitmap of the frames whose ECC was
 // left out, then the length of its main part (2 bytes, 3 for hunks of 64 KiB or more); the rest
 // is the subcode part. libchdr decodes the main part by that length without checking it against
-// the hunk's (found by the fuzzer: it read far past its buffer), so a length that does not fit
-// refuses the read. A FLAC hunk starts with a frame's sync code instead and holds no length.
-bool cd_hunk_fits(const Reader& r, const std::uint8_t* data, std::size_t length) {
-    if (length >= 2 && data[0] == 0xFF && (data[1] & 0xFE) == 0xF8) {
+// the hunk's (found by the fuzzer: it read far past its buffer), so a hunk whose length does not
+// fit is refused before libchdr reads it. A copy of another hunk is judged by the hunk it copies.
+bool stored_hunk_fits(Reader& r, std::uint32_t hunk) {
+    if (hunk >= r.map.size()) {
+        return true;  // no map: no such codec; or a hunk libchdr refuses itself
+    }
+    const ChdHunk* stored = &r.map[hunk];
+    while (stored->kind == ChdHunkKind::kSelf) {
+        stored = &r.map[static_cast<std::size_t>(stored->offset)];  // always an earlier hunk
+    }
+    const auto slot = static_cast<std::size_t>(stored->kind);
+    if (slot >= r.codecs.size() || (r.codecs[slot] != CHD_CODEC_CD_LZMA && r.codecs[slot] != CHD_CODEC_CD_ZLIB &&
+                                    r.codecs[slot] != CHD_CODEC_CD_ZSTD)) {
         return true;
     }
     const std::size_t bitmap_bytes = (static_cast<std::size_t>(r.frames_per_hunk) + 7) / 8;
-    const int length_bytes = r.hunk_bytes < 65536 ? 2 : 3;
-    const std::size_t header = bitmap_bytes + static_cast<std::size_t>(length_bytes);
-    return length >= header && be(data + bitmap_bytes, length_bytes) <= length - header;
+    const std::size_t length_bytes = r.hunk_bytes < 65536 ? 2 : 3;
+    const std::size_t header = bitmap_bytes + length_bytes;
+    std::uint8_t main_length[3] = {};
+    return stored->length >= header &&
+           r.source->read(stored->offset + bitmap_bytes, main_length, length_bytes) == length_bytes &&
+           be(main_length, static_cast<int>(length_bytes)) <= stored->length - header;
 }
 
 std::size_t source_read(Reader* r, void* buffer, std::size_t size, std::size_t count) {
@@ -100,10 +111,6 @@ std::size_t source_read(Reader* r, void* buffer, std::size_t size, std::size_t c
     std::size_t bytes = r->source->read(r->position, buffer, size * count);
     bytes = std::min(bytes, size * count);
     r->position += bytes;
-    if (r->reading_hunk && r->cd_codecs && bytes < r->hunk_bytes &&
-        !cd_hunk_fits(*r, static_cast<const std::uint8_t*>(buffer), bytes)) {
-        return 0;
-    }
     return bytes / size;
 }
 
@@ -174,10 +181,17 @@ bool metadata_chain_ends(ByteSource& source, std::uint64_t offset) {
     return offset == 0;
 }
 
+// What a compressed header of version 5 says of its hunk map.
+struct MapFacts {
+    bool present = false;  // a compressed image of version 5
+    ChdMapPlace place;
+    std::array<std::uint32_t, 4> codecs{};
+};
+
 // libchdr trusts the sizes in a CHD header: a damaged one (a flipped bit in the logical size,
 // say) makes it allocate or index its hunk map wrongly and crash. Headers of versions 3 to 5
 // whose sizes cannot belong to an image are therefore refused before libchdr sees them.
-bool header_plausible(ByteSource& source) {
+bool header_plausible(ByteSource& source, MapFacts& map) {
     constexpr std::uint64_t kMaxHunkBytes = std::uint64_t{1} << 24;
     constexpr std::uint64_t kMaxHunks = std::uint64_t{1} << 24;
     const std::uint64_t file_size = source.size();
@@ -226,15 +240,21 @@ bool header_plausible(ByteSource& source) {
             return false;
         }
         // A compressed image's map starts with its own length, which libchdr allocates as read:
-        // the map must fit in the file after its 16-byte header.
+        // the map must fit in the file after its 16-byte header, and be no longer than a map of
+        // that many hunks can be.
         const bool compressed = be(h + 16, 4) != 0;
         if (compressed) {
             constexpr std::uint64_t kMapHeaderBytes = 16;
             std::uint8_t map_header[4] = {};
             if (source.read(map_offset, map_header, sizeof map_header) != sizeof map_header ||
+                be(map_header, 4) > max_chd_map_bytes(hunks) ||
                 map_offset + kMapHeaderBytes + be(map_header, 4) > file_size) {
                 return false;
             }
+            map.present = true;
+            map.place = {map_offset, static_cast<std::uint32_t>(hunks), static_cast<std::uint32_t>(hunk_bytes),
+                         static_cast<std::uint32_t>(unit_bytes)};
+            for (int i = 0; i < 4; ++i) map.codecs[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(codecs[i]);
         }
     } else if (version == 4 || version == 3) {
         if (length != (version == 4 ? 108u : 120u) || got < length) {
@@ -250,6 +270,29 @@ bool header_plausible(ByteSource& source) {
         return true;  // older versions are rare; libchdr checks them as it can
     }
     return hunks <= kMaxHunks && meta_offset < file_size && metadata_chain_ends(source, meta_offset);
+}
+
+// The hunk map of a compressed image of version 5, read before libchdr reads it. It is refused
+// when it cannot be read (libchdr checks the same CRC); when its Huffman table is not a code
+// (libchdr fills its table of codes by them, past its end for some); and when a hunk copies
+// itself or a later hunk, which would make libchdr's reading of it recurse without end.
+bool read_hunk_map(Reader& r, const MapFacts& facts) {
+    r.map.clear();
+    r.codecs = facts.codecs;
+    if (!facts.present) {
+        return true;
+    }
+    std::optional<std::vector<ChdHunk>> map = read_chd_map(*r.source, facts.place);
+    if (!map) {
+        return false;
+    }
+    for (std::size_t hunk = 0; hunk < map->size(); ++hunk) {
+        if ((*map)[hunk].kind == ChdHunkKind::kSelf && (*map)[hunk].offset >= hunk) {
+            return false;
+        }
+    }
+    r.map = std::move(*map);
+    return true;
 }
 
 chd_error open_chd(Reader& r) {
@@ -378,7 +421,9 @@ bool CdImage::open(std::unique_ptr<ByteSource> source, std::string& error) {
     root_ = IsoEntry{};
     Reader& r = *reader_;
 
-    if (!r.source || !header_plausible(*r.source) || open_chd(r) != CHDERR_NONE || r.chd == nullptr) {
+    MapFacts map;
+    if (!r.source || !header_plausible(*r.source, map) || !read_hunk_map(r, map) || open_chd(r) != CHDERR_NONE ||
+        r.chd == nullptr) {
         r.chd = nullptr;
         error = "not-chd";
         return false;
@@ -393,11 +438,6 @@ bool CdImage::open(std::unique_ptr<ByteSource> source, std::string& error) {
     r.frames_per_hunk = static_cast<std::int32_t>(header->hunkbytes / kFrameBytes);
     r.total_hunks = header->totalhunks;
     r.hunk_bytes = header->hunkbytes;
-    r.cd_codecs = header->version == 5;
-    for (const std::uint32_t codec : header->compression) {
-        r.cd_codecs = r.cd_codecs && (codec == CHD_CODEC_NONE || codec == CHD_CODEC_CD_LZMA || codec == CHD_CODEC_CD_ZLIB ||
-                                      codec == CHD_CODEC_CD_ZSTD || codec == CHD_CODEC_CD_FLAC);
-    }
     r.hunk.assign(header->hunkbytes, 0);
     r.hunk_number = kNoHunk;
 
@@ -481,10 +521,8 @@ const std::uint8_t* CdImage::frame(std::int64_t frame_index) {
         return nullptr;
     }
     if (static_cast<std::uint32_t>(hunk) != r.hunk_number) {
-        r.reading_hunk = true;
-        const chd_error read = chd_read(r.chd, static_cast<std::uint32_t>(hunk), r.hunk.data());
-        r.reading_hunk = false;
-        if (read != CHDERR_NONE) {
+        if (!stored_hunk_fits(r, static_cast<std::uint32_t>(hunk)) ||
+            chd_read(r.chd, static_cast<std::uint32_t>(hunk), r.hunk.data()) != CHDERR_NONE) {
             r.hunk_number = kNoHunk;
             return nullptr;
         }

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "chd_map_writer.h"
 #include "disc_fixture.h"
 
 namespace kav::extract {
@@ -279,7 +280,8 @@ public:
 
 // A compressed hunk of the CD codecs holds the length of its main part, which libchdr decodes by
 // that length without checking it: a crafted one (found by the fuzzer) made it read far past its
-// buffer. Such a hunk is refused unread.
+// buffer. Such a hunk is refused unread, also when it starts as a FLAC hunk does (FF F8): the
+// image's hunk map says which codec it is for.
 TEST(CdImage, AHunkWhoseMainPartIsLongerThanTheHunkIsRefused) {
     const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1"));
     const std::size_t hunk_bytes = static_cast<std::size_t>(be(bytes, 56, 4));
@@ -293,9 +295,15 @@ TEST(CdImage, AHunkWhoseMainPartIsLongerThanTheHunkIsRefused) {
     const auto [at, length] = reads.reads.back();
     ASSERT_LT(length, hunk_bytes) << "the descriptor's hunk is compressed";
     ASSERT_NE(bytes[at], 0xFF) << "not a FLAC hunk";
-    for (const std::uint64_t claimed : {std::uint64_t{length - 3 + 1}, std::uint64_t{0xF000}}) {
-        SCOPED_TRACE(claimed);
+    struct Crafted {
+        std::uint8_t bitmap;
+        std::uint64_t claimed;
+    };
+    for (const Crafted crafted : {Crafted{bytes[at], length - 3 + 1}, Crafted{bytes[at], 0xF000}, Crafted{0xFF, 0xF8F0}}) {
+        const std::uint64_t claimed = crafted.claimed;
+        SCOPED_TRACE(testing::Message() << std::hex << int{crafted.bitmap} << " " << claimed);
         std::vector<std::uint8_t> damaged = bytes;
+        damaged[at] = crafted.bitmap;
         damaged[at + 1] = static_cast<std::uint8_t>(claimed >> 8);
         damaged[at + 2] = static_cast<std::uint8_t>(claimed);
         auto source = std::make_unique<Recording>(std::move(damaged));
@@ -303,7 +311,64 @@ TEST(CdImage, AHunkWhoseMainPartIsLongerThanTheHunkIsRefused) {
         CdImage image;
         EXPECT_FALSE(image.open(std::move(source), error));
         EXPECT_EQ(error, "wrong-disc");
-        EXPECT_EQ(damaged_reads.reads.back().first, at) << "the hunk was read, and refused";
+        EXPECT_EQ(damaged_reads.reads.back().first, at + 1) << "the length after the hunk's ECC bitmap was read";
+        for (const auto& [read_at, read_length] : damaged_reads.reads) {
+            EXPECT_FALSE(read_at == at && read_length == length) << "libchdr read the hunk";
+        }
+    }
+}
+
+// Maps that libchdr cannot read safely, written with a valid check: a hunk that is a copy of
+// itself or of a later hunk (libchdr's reading of it would recurse without end), and a Huffman
+// table of three 1-bit codes (libchdr would fill its table of codes past its end). Each is refused
+// before libchdr starts, which it does by reading the header; the same map written plainly reads
+// whole.
+TEST(CdImage, AMapThatLibchdrCannotReadSafelyIsNotAChd) {
+    const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1"));
+    MemorySource source(bytes);
+    const std::uint64_t map_offset = be(bytes, 40, 8);
+    const std::uint64_t logical = be(bytes, 32, 8);
+    const std::uint32_t hunk_bytes = static_cast<std::uint32_t>(be(bytes, 56, 4));
+    const ChdMapPlace place{map_offset, static_cast<std::uint32_t>((logical + hunk_bytes - 1) / hunk_bytes), hunk_bytes, 2448};
+    const std::optional<std::vector<ChdHunk>> map = read_chd_map(source, place);
+    ASSERT_TRUE(map.has_value());
+
+    {
+        CdImage image;
+        std::string error;
+        ASSERT_TRUE(image.open(std::make_unique<MemorySource>(with_map(bytes, *map)), error)) << error;
+        std::map<std::string, std::vector<std::uint8_t>> read;
+        read_every_file(image, "", read);
+        EXPECT_TRUE(read == tree_files());
+    }
+
+    const std::size_t last = map->size() - 1;
+    std::vector<ChdHunk> itself = *map;
+    itself[last] = {ChdHunkKind::kSelf, 0, last, 0};
+    std::vector<ChdHunk> later = *map;
+    later[1] = {ChdHunkKind::kSelf, 0, last, 0};
+    CodeLengths three_one_bit_codes{};
+    three_one_bit_codes[0] = three_one_bit_codes[1] = three_one_bit_codes[2] = 1;
+    struct Crafted {
+        const char* what;
+        std::vector<std::uint8_t> chd;
+    };
+    for (const Crafted& crafted : {Crafted{"a copy of itself", with_map(bytes, itself)},
+                                   Crafted{"a copy of a later hunk", with_map(bytes, later)},
+                                   Crafted{"three 1-bit codes", with_map(bytes, *map, three_one_bit_codes)}}) {
+        SCOPED_TRACE(crafted.what);
+        auto recording = std::make_unique<Recording>(crafted.chd);
+        Recording& reads = *recording;
+        CdImage image;
+        std::string error;
+        EXPECT_FALSE(image.open(std::move(recording), error));
+        EXPECT_EQ(error, "not-chd");
+        bool map_read = false;
+        for (const auto& [at, length] : reads.reads) {
+            map_read = map_read || at == map_offset;
+            EXPECT_FALSE(map_read && at == 0) << "libchdr started";
+        }
+        EXPECT_TRUE(map_read);
     }
 }
 
