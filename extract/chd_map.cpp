@@ -43,15 +43,15 @@ public:
         position_ += static_cast<std::uint64_t>(count);
         return value;
     }
+    // At most 32 bits.
     std::uint32_t peek(int count) const {
-        std::uint64_t value = 0;
-        for (int i = 0; i < count; ++i) {
-            const std::uint64_t bit = position_ + static_cast<std::uint64_t>(i);
-            const std::uint64_t byte = bit / 8;
-            const unsigned b = byte < bytes_.size() ? (bytes_[byte] >> (7 - bit % 8)) & 1u : 0u;
-            value = value << 1 | b;
+        const std::uint64_t first = position_ / 8;
+        std::uint64_t window = 0;  // the 40 bits from the byte of the position on
+        for (std::uint64_t byte = first; byte < first + 5; ++byte) {
+            window = window << 8 | (byte < bytes_.size() ? bytes_[byte] : 0u);
         }
-        return static_cast<std::uint32_t>(value);
+        const int skip = static_cast<int>(position_ % 8);
+        return static_cast<std::uint32_t>((window << skip & 0xFFFFFFFFFFull) >> (40 - count));
     }
     void skip(int count) { position_ += static_cast<std::uint64_t>(count); }
     bool overran() const { return position_ > std::uint64_t{bytes_.size()} * 8; }
@@ -130,14 +130,21 @@ private:
     std::array<Entry, 1u << kMaxCodeBits> table_{};
 };
 
-// CRC-16/CCITT (polynomial 0x1021, starting at 0xFFFF), the check of CHD maps.
+// CRC-16/CCITT (polynomial 0x1021, starting at 0xFFFF), the check of CHD maps, a byte at a time.
+constexpr std::array<std::uint16_t, 256> kCrc16Table = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned crc = byte << 8;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000u) ? (crc << 1) ^ 0x1021u : crc << 1;
+        table[byte] = static_cast<std::uint16_t>(crc);
+    }
+    return table;
+}();
+
 std::uint16_t crc16(const std::vector<std::uint8_t>& bytes) {
     std::uint16_t crc = 0xFFFF;
     for (const std::uint8_t byte : bytes) {
-        crc = static_cast<std::uint16_t>(crc ^ (byte << 8));
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-        }
+        crc = static_cast<std::uint16_t>(crc << 8 ^ kCrc16Table[(crc >> 8 ^ byte) & 0xFFu]);
     }
     return crc;
 }
