@@ -96,9 +96,13 @@ protected:
         home_ = kav::test::make_temp_folder("solvane-play");
         env_ = "DISPLAY=" + x_.display() + " XDG_DATA_HOME='" + home_.string() + "' SDL_AUDIODRIVER=dummy ";
     }
-    // What the test started and left running ends here.
+    // What the test started and left running ends here: asked to end, and killed when it has not
+    // after a few seconds (a program busy outside its event loop, as the pad player is while it
+    // waits for its pipe, never sees the request).
     void TearDown() override {
         for (const int pid : own_processes()) kill(pid, SIGTERM);
+        for (int waited = 0; waited < 3000 && !own_processes().empty(); waited += 100) sleep_ms(100);
+        for (const int pid : own_processes()) kill(pid, SIGKILL);
         fs::remove_all(home_);
     }
 
