@@ -34,6 +34,13 @@ inline uint32_t read_be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
+// The first `bytes` (0 to 8) bytes at p as one big-endian number.
+inline uint64_t read_be(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+    return v;
+}
+
 inline uint64_t read_be64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);

@@ -66,14 +66,6 @@ std::uint64_t source_size(Reader* r) {
     return r->source ? r->source->size() : 0;
 }
 
-std::uint64_t be(const std::uint8_t* p, int count) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < count; ++i) {
-        v = v << 8 | p[i];
-    }
-    return v;
-}
-
 // A compressed hunk of the CD codecs but FLAC starts with a bitmap of the frames whose ECC was
 // left out, then the length of its main part (2 bytes, 3 for hunks of 64 KiB or more); the rest
 // is the subcode part. libchdr decodes the main part by that length without checking it against
@@ -98,7 +90,7 @@ bool stored_hunk_fits(Reader& r, std::uint32_t hunk) {
     std::uint8_t main_length[3] = {};
     return stored->length >= header &&
            r.source->read(stored->offset + bitmap_bytes, main_length, length_bytes) == length_bytes &&
-           be(main_length, static_cast<int>(length_bytes)) <= stored->length - header;
+           read_be(main_length, static_cast<int>(length_bytes)) <= stored->length - header;
 }
 
 std::size_t source_read(Reader* r, void* buffer, std::size_t size, std::size_t count) {
@@ -176,7 +168,7 @@ bool metadata_chain_ends(ByteSource& source, std::uint64_t offset) {
         if (source.read(offset + kNextAt, next, sizeof next) != sizeof next) {
             return true;  // an entry past the end: libchdr's own read fails
         }
-        offset = be(next, 8);
+        offset = read_be(next, 8);
     }
     return offset == 0;
 }
@@ -200,8 +192,8 @@ bool header_plausible(ByteSource& source, MapFacts& map) {
     if (got < 16 || std::memcmp(h, "MComprHD", 8) != 0) {
         return true;  // not a CHD at all: libchdr says so itself
     }
-    const std::uint64_t length = be(h + 8, 4);
-    const std::uint64_t version = be(h + 12, 4);
+    const std::uint64_t length = read_be(h + 8, 4);
+    const std::uint64_t version = read_be(h + 12, 4);
     std::uint64_t hunk_bytes = 0;
     std::uint64_t hunks = 0;
     std::uint64_t meta_offset = 0;
@@ -210,16 +202,16 @@ bool header_plausible(ByteSource& source, MapFacts& map) {
         if (length != 124 || got < 124) {
             return false;
         }
-        const std::uint64_t logical_bytes = be(h + 32, 8);
-        map_offset = be(h + 40, 8);
-        meta_offset = be(h + 48, 8);
-        hunk_bytes = be(h + 56, 4);
-        const std::uint64_t unit_bytes = be(h + 60, 4);
+        const std::uint64_t logical_bytes = read_be(h + 32, 8);
+        map_offset = read_be(h + 40, 8);
+        meta_offset = read_be(h + 48, 8);
+        hunk_bytes = read_be(h + 56, 4);
+        const std::uint64_t unit_bytes = read_be(h + 60, 4);
         // libchdr keeps one state a kind of codec: a codec named twice is set up twice and freed
         // twice when the image closes (found by the fuzzer).
         std::uint64_t codecs[4];
         for (int i = 0; i < 4; ++i) {
-            codecs[i] = be(h + 16 + 4 * i, 4);
+            codecs[i] = read_be(h + 16 + 4 * i, 4);
             for (int earlier = 0; earlier < i; ++earlier) {
                 if (codecs[i] != 0 && codecs[i] == codecs[earlier]) {
                     return false;
@@ -242,13 +234,13 @@ bool header_plausible(ByteSource& source, MapFacts& map) {
         // A compressed image's map starts with its own length, which libchdr allocates as read:
         // the map must fit in the file after its 16-byte header, and be no longer than a map of
         // that many hunks can be.
-        const bool compressed = be(h + 16, 4) != 0;
+        const bool compressed = read_be(h + 16, 4) != 0;
         if (compressed) {
             constexpr std::uint64_t kMapHeaderBytes = 16;
             std::uint8_t map_header[4] = {};
             if (source.read(map_offset, map_header, sizeof map_header) != sizeof map_header ||
-                be(map_header, 4) > max_chd_map_bytes(hunks) ||
-                map_offset + kMapHeaderBytes + be(map_header, 4) > file_size) {
+                read_be(map_header, 4) > max_chd_map_bytes(hunks) ||
+                map_offset + kMapHeaderBytes + read_be(map_header, 4) > file_size) {
                 return false;
             }
             map.present = true;
@@ -260,9 +252,9 @@ bool header_plausible(ByteSource& source, MapFacts& map) {
         if (length != (version == 4 ? 108u : 120u) || got < length) {
             return false;
         }
-        hunks = be(h + 24, 4);
-        meta_offset = be(h + 36, 8);
-        hunk_bytes = be(h + (version == 4 ? 44 : 76), 4);
+        hunks = read_be(h + 24, 4);
+        meta_offset = read_be(h + 36, 8);
+        hunk_bytes = read_be(h + (version == 4 ? 44 : 76), 4);
         if (hunk_bytes == 0 || hunk_bytes > kMaxHunkBytes) {
             return false;
         }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "documents/byte_order.h"
+
 namespace kav::extract {
 
 namespace {
@@ -26,12 +28,6 @@ constexpr std::uint8_t kNextSelf = 10;   // kSelf, the hunk after it
 constexpr std::uint8_t kParentHere = 11; // kParent, the parent's units at this hunk's place
 constexpr std::uint8_t kSameParent = 12; // kParent, the units the previous kParent copied
 constexpr std::uint8_t kNextParent = 13; // kParent, the hunk's worth of units after them
-
-std::uint64_t be(const std::uint8_t* p, int count) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < count; ++i) v = v << 8 | p[i];
-    return v;
-}
 
 // Bits from the most significant of each byte on; past the end, zeros.
 class BitReader {
@@ -176,9 +172,9 @@ std::uint64_t max_chd_map_bytes(std::uint64_t hunk_count) {
 std::optional<std::vector<ChdHunk>> read_chd_map(ByteSource& source, const ChdMapPlace& place) {
     std::uint8_t header[kMapHeaderBytes] = {};
     if (source.read(place.map_offset, header, sizeof header) != sizeof header) return std::nullopt;
-    const std::uint64_t map_bytes = be(header, 4);
-    const std::uint64_t first_offset = be(header + 4, 6);
-    const std::uint16_t map_crc = static_cast<std::uint16_t>(be(header + 10, 2));
+    const std::uint64_t map_bytes = read_be(header, 4);
+    const std::uint64_t first_offset = read_be(header + 4, 6);
+    const std::uint16_t map_crc = static_cast<std::uint16_t>(read_be(header + 10, 2));
     const int length_bits = header[12];
     const int self_bits = header[13];
     const int parent_bits = header[14];

@@ -197,14 +197,6 @@ private:
     std::uint64_t to_;
 };
 
-std::uint64_t be(const std::vector<std::uint8_t>& b, std::size_t at, int count) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < count; ++i) {
-        v = v << 8 | b[at + static_cast<std::size_t>(i)];
-    }
-    return v;
-}
-
 std::pair<std::size_t, std::size_t> hunk_range(const std::vector<std::uint8_t>& chd) {
     const std::uint64_t map = be(chd, 40, 8);
     std::uint64_t end = 124;

@@ -15,12 +15,6 @@ namespace {
 
 using namespace kav::extract::test;
 
-std::uint64_t be(const std::vector<std::uint8_t>& b, std::size_t at, int count) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < count; ++i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
-    return v;
-}
-
 ChdMapPlace place_of(const std::vector<std::uint8_t>& chd) {
     const std::uint64_t logical = be(chd, 32, 8);
     const std::uint32_t hunk_bytes = static_cast<std::uint32_t>(be(chd, 56, 4));

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "documents/byte_order.h"
+
 namespace kav::extract::test {
 
 namespace fs = std::filesystem;
@@ -249,6 +251,10 @@ std::vector<std::uint8_t> read_bytes(const fs::path& path) {
         throw std::runtime_error("cannot read " + path.string());
     }
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint64_t be(const std::vector<std::uint8_t>& bytes, std::size_t at, int count) {
+    return kav::read_be(bytes.data() + at, count);
 }
 
 std::unique_ptr<ByteSource> file_source(const fs::path& path) {

@@ -51,6 +51,9 @@ std::filesystem::path disc_tree();
 std::filesystem::path disc_work(const std::string& name);
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+
+// `count` bytes of `bytes` from `at` on as one big-endian number (a CHD header field, say).
+std::uint64_t be(const std::vector<std::uint8_t>& bytes, std::size_t at, int count);
 std::unique_ptr<ByteSource> file_source(const std::filesystem::path& path);
 
 // Runs a shell command, returns its exit status; its output goes to output when given.
