@@ -1,6 +1,7 @@
 // The hunk map of a compressed CHD image (version 5): how each hunk is stored. It is read
-// straight from the file, apart from libchdr, so that the CD image reader knows which codec each
-// compressed block is for before libchdr decodes it.
+// straight from the file, apart from libchdr, so that the CD image reader can refuse a map that
+// libchdr would read unsafely, and knows which codec each compressed hunk is for before libchdr
+// decodes it.
 //
 // The map is a bit stream: a Huffman table of 16 kinds of entry, each hunk's kind (runs of the
 // same kind shortened), then the lengths, copy references and checksums the kinds need. A CRC-16

@@ -318,11 +318,8 @@ TEST(CdImage, AHunkWhoseMainPartIsLongerThanTheHunkIsRefused) {
 TEST(CdImage, AMapThatLibchdrCannotReadSafelyIsNotAChd) {
     const std::vector<std::uint8_t> bytes = read_bytes(disc("mode1"));
     MemorySource source(bytes);
-    const std::uint64_t map_offset = be(bytes, 40, 8);
-    const std::uint64_t logical = be(bytes, 32, 8);
-    const std::uint32_t hunk_bytes = static_cast<std::uint32_t>(be(bytes, 56, 4));
-    const ChdMapPlace place{map_offset, static_cast<std::uint32_t>((logical + hunk_bytes - 1) / hunk_bytes), hunk_bytes, 2448};
-    const std::optional<std::vector<ChdHunk>> map = read_chd_map(source, place);
+    const std::uint64_t map_offset = map_place(bytes).map_offset;
+    const std::optional<std::vector<ChdHunk>> map = read_chd_map(source, map_place(bytes));
     ASSERT_TRUE(map.has_value());
 
     {

@@ -15,13 +15,6 @@ namespace {
 
 using namespace kav::extract::test;
 
-ChdMapPlace place_of(const std::vector<std::uint8_t>& chd) {
-    const std::uint64_t logical = be(chd, 32, 8);
-    const std::uint32_t hunk_bytes = static_cast<std::uint32_t>(be(chd, 56, 4));
-    return {be(chd, 40, 8), static_cast<std::uint32_t>((logical + hunk_bytes - 1) / hunk_bytes), hunk_bytes,
-            static_cast<std::uint32_t>(be(chd, 60, 4))};
-}
-
 // chdman's names for the ways a hunk is stored, as `chdman info -v` lists them.
 std::string chdman_name(std::uint32_t codec) {
     const std::map<std::string, std::string> names = {
@@ -55,7 +48,7 @@ class ChdMapOfDisc : public testing::TestWithParam<const char*> {};
 TEST_P(ChdMapOfDisc, EveryHunkIsStoredAsChdmanSays) {
     const std::vector<std::uint8_t> chd = read_bytes(disc(GetParam()));
     ASSERT_NE(be(chd, 16, 4), 0u) << "the image is compressed";
-    const ChdMapPlace place = place_of(chd);
+    const ChdMapPlace place = map_place(chd);
     MemorySource source(chd);
     const std::optional<std::vector<ChdHunk>> map = read_chd_map(source, place);
     ASSERT_TRUE(map.has_value());
@@ -103,17 +96,17 @@ INSTANTIATE_TEST_SUITE_P(ChdMap, ChdMapOfDisc,
 TEST(ChdMap, AMapWrittenAnewReadsBackTheSame) {
     const std::vector<std::uint8_t> chd = read_bytes(disc("mode1"));
     MemorySource source(chd);
-    const std::optional<std::vector<ChdHunk>> map = read_chd_map(source, place_of(chd));
+    const std::optional<std::vector<ChdHunk>> map = read_chd_map(source, map_place(chd));
     ASSERT_TRUE(map.has_value());
     const std::vector<std::uint8_t> rewritten = with_map(chd, *map);
     ASSERT_NE(rewritten, chd);
     MemorySource again(rewritten);
-    EXPECT_EQ(read_chd_map(again, place_of(rewritten)), map);
+    EXPECT_EQ(read_chd_map(again, map_place(rewritten)), map);
 }
 
 TEST(ChdMap, ADamagedMapIsRefused) {
     const std::vector<std::uint8_t> chd = read_bytes(disc("mode1"));
-    const ChdMapPlace place = place_of(chd);
+    const ChdMapPlace place = map_place(chd);
     const std::size_t map = static_cast<std::size_t>(place.map_offset);
     const std::size_t map_bytes = static_cast<std::size_t>(be(chd, map, 4));
     struct Damage {

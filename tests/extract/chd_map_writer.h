@@ -1,13 +1,14 @@
-// Writes a CHD image's hunk map anew, for tests that need maps chdman never makes: the simplest
-// encoding the format allows. The Huffman table gives every kind a 4-bit code (kind k is code
-// k), every entry is written in full (no runs, no relative copies), and lengths, copy references
-// and parent units take 24 bits.
+// Reads where a CHD image's hunk map is and writes the map anew, for tests that need maps chdman
+// never makes: the simplest encoding the format allows. The Huffman table gives every kind a 4-bit
+// code (kind k is code k), every entry is written in full (no runs, no relative copies), and
+// lengths, copy references and parent units take 24 bits.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "disc_fixture.h"
 #include "extract/chd_map.h"
 
 namespace kav::extract::test {
@@ -32,6 +33,14 @@ private:
 // always written in 4 bits, so other tables make maps that cannot be read right.
 using CodeLengths = std::array<int, 16>;
 constexpr CodeLengths kFourBitCodes = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+
+// Where the map of the CHD v5 image `chd` is, and the sizes its header gives it.
+inline ChdMapPlace map_place(const std::vector<std::uint8_t>& chd) {
+    const std::uint64_t logical = be(chd, 32, 8);
+    const auto hunk_bytes = static_cast<std::uint32_t>(be(chd, 56, 4));
+    return {be(chd, 40, 8), static_cast<std::uint32_t>((logical + hunk_bytes - 1) / hunk_bytes), hunk_bytes,
+            static_cast<std::uint32_t>(be(chd, 60, 4))};
+}
 
 // The CHD v5 image `chd` with its map (the last part of the file) replaced by one of `hunks`.
 inline std::vector<std::uint8_t> with_map(std::vector<std::uint8_t> chd, const std::vector<ChdHunk>& hunks,
@@ -59,9 +68,7 @@ inline std::vector<std::uint8_t> with_map(std::vector<std::uint8_t> chd, const s
             break;
         }
     }
-    std::uint64_t map_offset = 0;
-    for (int i = 0; i < 8; ++i) map_offset = map_offset << 8 | chd[40 + static_cast<std::size_t>(i)];
-    chd.resize(static_cast<std::size_t>(map_offset));
+    chd.resize(static_cast<std::size_t>(map_place(chd).map_offset));
     const std::uint64_t map_bytes = bits.bytes().size();
     for (int shift = 24; shift >= 0; shift -= 8) chd.push_back(static_cast<std::uint8_t>(map_bytes >> shift));
     for (int shift = 40; shift >= 0; shift -= 8) chd.push_back(static_cast<std::uint8_t>(first_offset >> shift));
