@@ -231,18 +231,9 @@ bool header_plausible(ByteSource& source, MapFacts& map) {
         if (map_offset < 124 || map_offset >= file_size) {
             return false;
         }
-        // A compressed image's map starts with its own length, which libchdr allocates as read:
-        // the map must fit in the file after its 16-byte header, and be no longer than a map of
-        // that many hunks can be.
-        const bool compressed = read_be(h + 16, 4) != 0;
-        if (compressed) {
-            constexpr std::uint64_t kMapHeaderBytes = 16;
-            std::uint8_t map_header[4] = {};
-            if (source.read(map_offset, map_header, sizeof map_header) != sizeof map_header ||
-                read_be(map_header, 4) > max_chd_map_bytes(hunks) ||
-                map_offset + kMapHeaderBytes + read_be(map_header, 4) > file_size) {
-                return false;
-            }
+        // A compressed image's map is read whole before libchdr opens it (read_hunk_map), which
+        // refuses a map longer than the file or than a map of that many hunks can be.
+        if (read_be(h + 16, 4) != 0) {
             map.present = true;
             map.place = {map_offset, static_cast<std::uint32_t>(hunks), static_cast<std::uint32_t>(hunk_bytes),
                          static_cast<std::uint32_t>(unit_bytes)};
