@@ -27,7 +27,8 @@ protected:
     }
     void SetUp() override { kav::create_engine(); }
 
-    // Loads the figure and gives its textures GL names 11 to 15.
+    // Loads the figure and gives its textures GL names 11 to 15; callers assert it had no fatal
+    // failure, so that a test never goes on without its dancer.
     void load() {
         send_figure(*figure_);
         ASSERT_EQ(kav_dancer_load(), 1);
@@ -62,7 +63,7 @@ TEST_F(DancerExchange, TheFiguresFilesBuildTheDancerWhichAsksForItsTextures) {
 }
 
 TEST_F(DancerExchange, ASecondLoadKeepsTheFirstDancer) {
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     const kav::Dancer* first = &*kav::engine->dancer;
     kav_dancer_file("rage.3dm", "broken", 6);
     EXPECT_EQ(kav_dancer_load(), 1);
@@ -85,7 +86,7 @@ TEST_F(DancerExchange, AFailedLoadLetsTheFilesGoAndLeavesNoDancer) {
 }
 
 TEST_F(DancerExchange, ADancerSongDancesTheChartsSetInTheBackgroundsPlace) {
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     kav_dancer_song("abc3_1");
     ASSERT_EQ(begin(1), 1);
     kav::Dancer& dancer = *kav::engine->dancer;
@@ -100,7 +101,7 @@ TEST_F(DancerExchange, ADancerSongDancesTheChartsSetInTheBackgroundsPlace) {
 }
 
 TEST_F(DancerExchange, APlayWithoutTheThreeDimensionsLeavesTheDancerStill) {
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     ASSERT_EQ(begin(0), 1);
     ASSERT_EQ(kav::engine->game->options.dancer, &*kav::engine->dancer);
     EXPECT_FALSE(kav::engine->game->options.dancer_ready);
@@ -121,7 +122,7 @@ TEST_F(DancerExchange, WithoutADancerA3dSongPlaysOverItsBackground) {
 }
 
 TEST_F(DancerExchange, TheMachineResetReturnsTheDancerToItsPowerOnState) {
-    load();
+    ASSERT_NO_FATAL_FAILURE(load());
     ASSERT_EQ(begin(1), 1);
     run_frames(0, 2000);
     kav::Dancer& dancer = *kav::engine->dancer;

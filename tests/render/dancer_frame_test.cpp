@@ -45,13 +45,15 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         gl_ = new kav::tools::HeadlessGl();
-        ASSERT_TRUE(gl_->open()) << gl_->error;
+        opened_ = gl_->open();
     }
     static void TearDownTestSuite() {
         delete gl_;
         gl_ = nullptr;
     }
+    // A context that cannot open fails every test here.
     void SetUp() override {
+        ASSERT_TRUE(opened_) << "no OpenGL context: " << gl_->error;
         ASSERT_TRUE(gl_->target(kWidth, kHeight)) << gl_->error;
         ASSERT_EQ(kav_engine_start(), 1);
     }
@@ -81,9 +83,11 @@ protected:
 
     static constexpr int kWidth = 640, kHeight = 480;
     static kav::tools::HeadlessGl* gl_;
+    static bool opened_;
 };
 
 kav::tools::HeadlessGl* DancerFrames::gl_ = nullptr;
+bool DancerFrames::opened_ = false;
 
 TEST_F(DancerFrames, TheFigureStandsOutFromTheClearColourWhereItsCameraPutsIt) {
     ASSERT_TRUE(kav::tools::load_synthetic_dancer());

@@ -49,16 +49,18 @@ Ink ink_of(const Font& font, float x, float y, float size, const std::string& te
 
 class UiTextPixels : public testing::Test {
 protected:
+    // The context and the engine are made once; a context that cannot open fails every test here.
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         gl_ = new kav::tools::HeadlessGl();
-        ASSERT_TRUE(gl_->open()) << gl_->error;
-        ASSERT_TRUE(gl_->target(640, 480)) << gl_->error;
+        ready_ = gl_->open() && gl_->target(640, 480);
+        if (!ready_) return;
         kav::create_engine();  // a fresh engine, whose atlas is made in this context
-        ASSERT_EQ(kav_engine_start(), 1);
+        ready_ = kav_engine_start() == 1;
         kav_keymap_open("", 0);  // builds the atlas texture
         kav_keymap_close();
     }
+    void SetUp() override { ASSERT_TRUE(ready_) << "no OpenGL context or engine: " << gl_->error; }
     static void TearDownTestSuite() {
         delete gl_;
         gl_ = nullptr;
@@ -78,9 +80,11 @@ protected:
     }
 
     static kav::tools::HeadlessGl* gl_;
+    static bool ready_;
 };
 
 kav::tools::HeadlessGl* UiTextPixels::gl_ = nullptr;
+bool UiTextPixels::ready_ = false;
 
 TEST_F(UiTextPixels, TheAtlasIsATextureOfItsOwnSize) {
     EXPECT_GT(kav::engine->ui_atlas.id, 0u);
