@@ -29,7 +29,7 @@ struct Tallies {
 
 class PadWindow : public GameWindow {
 protected:
-    // The players' tallies as the program printed them last, from its log.
+    // The players' tallies of the last play, which the program prints in its log as it ends.
     std::optional<std::array<Tallies, 2>> tallies() const {
         const std::string log = run_command("grep '^tallies' '" + (home_ / "game.log").string() + "' | tail -n 1");
         std::array<Tallies, 2> t;
@@ -68,7 +68,6 @@ TEST_F(PadWindow, TwoPlayersOnTwoIdenticalPadsOneOfThemPluggedInAgainPlayACredit
     // The first pad is pulled out and plugged in again: it comes back as pad 1, the program's
     // third, while the second stays pad 2.
     pads.send("detach 1");
-    sleep_ms(200);
     pads.send("attach");
     constexpr int kFirst = 3, kSecond = 2;
 
@@ -110,20 +109,15 @@ TEST_F(PadWindow, TwoPlayersOnTwoIdenticalPadsOneOfThemPluggedInAgainPlayACredit
     EXPECT_EQ(made, static_cast<int>(chart.size()));
     const fs::path results = wait_for(window, "pads-results", 60000, results_shown);
     ASSERT_FALSE(results.empty()) << "the stepped stage was not cleared";
-    pads.send("tallies");
-    std::optional<std::array<Tallies, 2>> counted;
-    for (int waited = 0; !counted && waited < 5000; waited += 100) {
-        sleep_ms(100);
-        counted = tallies();
-    }
-    ASSERT_TRUE(counted.has_value());
+    key(window, "Escape");
+    ASSERT_EQ(wait_for_exit(5000), 1);
+    const std::optional<std::array<Tallies, 2>> counted = tallies();
+    ASSERT_TRUE(counted.has_value()) << run_command("cat '" + (home_ / "game.log").string() + "'");
     for (int player = 0; player < 2; ++player) {
         const Tallies& t = (*counted)[static_cast<size_t>(player)];
         EXPECT_GE(t.hits(), rows[static_cast<size_t>(player)] * 9 / 10) << "player " << player + 1;
         EXPECT_LE(t.miss + t.bad, rows[static_cast<size_t>(player)] / 10) << "player " << player + 1;
     }
-    key(window, "Escape");
-    EXPECT_EQ(wait_for_exit(5000), 1);
     // For the record: how long the steps took to reach the game's event queue.
     std::printf("%s", run_command("grep '^virtual-pads:' '" + (home_ / "game.log").string() + "'").c_str());
 }

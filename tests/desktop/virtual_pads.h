@@ -43,13 +43,11 @@ public:
         if (fd_ >= 0 && ::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::close(fd_), fd_ = -1;
     }
 
-    // Steps on a button of the Nth pad plugged in and off again, each held long enough for the
-    // game's loop to see it.
+    // Steps on a button of the Nth pad plugged in and off again: the program makes the release once
+    // the game has seen the press.
     void tap(int pad, int button) {
         send("press " + std::to_string(pad) + " " + std::to_string(button));
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         send("release " + std::to_string(pad) + " " + std::to_string(button));
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
 
 private:

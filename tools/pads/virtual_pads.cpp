@@ -5,11 +5,15 @@
 //   detach N           pulls out the Nth pad plugged in (counted from 1, in the order of attach)
 //   press N B          steps on button B (from 1) of the Nth pad; release N B steps off; each
 //                      once the game has seen the button's last step
-//   tallies            prints "tallies P1 perfect great good bad miss P2 ..." on standard output;
-//                      to be asked while the results show, when the play no longer changes them
+// Each command is carried out once the game's event queue has taken the one before it on the same
+// pad: a pad pulled out is gone from the game before the next is plugged in.
 // Pads are identical: the game tells them apart only by their order of arrival.
-// At the end it prints how long the presses took to reach the game's event queue, and the
-// mode's exit status is its own.
+// At the end it prints how long the presses took to reach the game's event queue and the players'
+// tallies of the last play, "tallies P1 perfect great good bad miss P2 ...", on standard output;
+// the mode's exit status is its own.
+// Threads: the commands are read and carried out on a thread of their own, which calls SDL but
+// never while it holds the lock that SDL's event watcher, on the main thread, takes; the engine is
+// asked only from the main thread.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -38,31 +43,54 @@ struct Attached {
     SDL_JoystickID id = -1;
 };
 
-std::mutex guard;
+// Only the command thread plugs pads in and out.
 std::vector<Attached> pads;
-// The buttons whose last press or release has not reached the game's event queue yet, by instance
-// and button: the state set and when; the delays of the presses, measured as they arrive.
+
+// What the event watcher sees, shared with the command thread under `guard`: the buttons whose last
+// press or release has not reached the game's event queue yet, by instance and button (the state
+// set and when), the pads pulled out whose removal it has not reached yet, and the delays of the
+// presses, measured as they arrive.
 struct Edge {
     Uint8 state;
     Uint64 made_at;
 };
+std::mutex guard;
 std::map<std::pair<SDL_JoystickID, int>, Edge> unseen_edges;
+std::set<SDL_JoystickID> unseen_removals;
 std::vector<double> delays_ms;
 
 double ms_between(Uint64 from, Uint64 to) {
     return static_cast<double>(to - from) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-// Called by SDL as each event is queued, on the thread that pumps the events.
+// Called by SDL as each event is queued, on the thread that pumps the events, with SDL's joystick
+// lock held.
 int watch_events(void*, SDL_Event* event) {
-    if (event->type != SDL_JOYBUTTONDOWN && event->type != SDL_JOYBUTTONUP) return 1;
     const Uint64 now = SDL_GetPerformanceCounter();
+    if (event->type == SDL_JOYDEVICEREMOVED) {
+        std::lock_guard<std::mutex> hold(guard);
+        unseen_removals.erase(event->jdevice.which);
+        return 1;
+    }
+    if (event->type != SDL_JOYBUTTONDOWN && event->type != SDL_JOYBUTTONUP) return 1;
     std::lock_guard<std::mutex> hold(guard);
     const auto edge = unseen_edges.find({event->jbutton.which, event->jbutton.button});
     if (edge == unseen_edges.end() || edge->second.state != event->jbutton.state) return 1;
     if (event->type == SDL_JOYBUTTONDOWN) delays_ms.push_back(ms_between(edge->second.made_at, now));
     unseen_edges.erase(edge);
     return 1;
+}
+
+// Waits, up to a second, until the event watcher no longer finds what `unseen` looks for.
+template <typename Unseen>
+void wait_until_seen(const Unseen& unseen) {
+    for (int waited = 0; waited < 1000; ++waited) {
+        {
+            std::lock_guard<std::mutex> hold(guard);
+            if (!unseen()) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 int device_index_of(SDL_JoystickID id) {
@@ -88,49 +116,45 @@ Attached* pad(int n) {
     return &pads[static_cast<size_t>(n - 1)];
 }
 
-// Waits, up to a second, until the last press or release of that button has reached the game's
-// event queue. A virtual pad keeps only its buttons' state until the game's loop next reads it, so
-// a change before that would undo the last one unseen; a real pad's device queues every edge.
-void wait_for_edge_seen(int n, int button) {
-    for (int waited = 0; waited < 1000; ++waited) {
-        {
-            std::lock_guard<std::mutex> hold(guard);
-            const Attached* p = pad(n);
-            if (!p || unseen_edges.count({p->id, button - 1}) == 0) return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Pulls the pad out and waits until its removal has reached the game's event queue.
+void detach(Attached& p) {
+    const SDL_JoystickID id = p.id;
+    const int index = device_index_of(id);
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        unseen_removals.insert(id);
     }
+    SDL_JoystickClose(p.joystick);
+    p.joystick = nullptr;
+    if (index >= 0) SDL_JoystickDetachVirtual(index);
+    wait_until_seen([&] { return unseen_removals.count(id) > 0; });
+}
+
+// Sets a button once its last press or release has reached the game's event queue. A virtual pad
+// keeps only its buttons' state until the game's loop next reads it, so a change before that would
+// undo the last one unseen; a real pad's device queues every edge.
+void set_button(Attached& p, int button, bool down) {
+    const std::pair<SDL_JoystickID, int> key{p.id, button - 1};
+    wait_until_seen([&] { return unseen_edges.count(key) > 0; });
+    const Uint8 state = down ? SDL_PRESSED : SDL_RELEASED;
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        unseen_edges[key] = {state, SDL_GetPerformanceCounter()};
+    }
+    SDL_JoystickSetVirtualButton(p.joystick, button - 1, state);
 }
 
 void run_command(const std::string& line) {
     char verb[16] = {};
     int n = 0, button = 0;
     const int fields = std::sscanf(line.c_str(), "%15s %d %d", verb, &n, &button);
-    if (fields == 3) wait_for_edge_seen(n, button);
-    std::lock_guard<std::mutex> hold(guard);
     if (fields >= 1 && std::strcmp(verb, "attach") == 0) {
         attach();
     } else if (fields == 2 && std::strcmp(verb, "detach") == 0) {
-        if (Attached* p = pad(n)) {
-            const int index = device_index_of(p->id);
-            SDL_JoystickClose(p->joystick);
-            p->joystick = nullptr;
-            if (index >= 0) SDL_JoystickDetachVirtual(index);
-        }
+        if (Attached* p = pad(n)) detach(*p);
     } else if (fields == 3 && (std::strcmp(verb, "press") == 0 || std::strcmp(verb, "release") == 0)) {
         Attached* p = pad(n);
-        if (!p || button < 1 || button > kButtons) return;
-        const bool down = verb[0] == 'p';
-        unseen_edges[{p->id, button - 1}] = {static_cast<Uint8>(down ? SDL_PRESSED : SDL_RELEASED), SDL_GetPerformanceCounter()};
-        SDL_JoystickSetVirtualButton(p->joystick, button - 1, down ? SDL_PRESSED : SDL_RELEASED);
-    } else if (std::strcmp(verb, "tallies") == 0) {
-        std::string out = "tallies";
-        for (int player = 0; player < 2; ++player) {
-            out += " P" + std::to_string(player + 1);
-            for (int kind = KAV_TALLY_PERFECT; kind <= KAV_TALLY_MISS; ++kind) out += " " + std::to_string(kav_tally(player, kind));
-        }
-        std::printf("%s\n", out.c_str());
-        std::fflush(stdout);
+        if (p && button >= 1 && button <= kButtons) set_button(*p, button, verb[0] == 'p');
     } else {
         std::fprintf(stderr, "virtual-pads: unknown command: %s\n", line.c_str());
     }
@@ -151,6 +175,17 @@ void report_delays() {
                  *std::max_element(delays_ms.begin(), delays_ms.end()));
 }
 
+// On the main thread, once the mode has ended: the engine keeps the last play's tallies.
+void report_tallies() {
+    std::string out = "tallies";
+    for (int player = 0; player < 2; ++player) {
+        out += " P" + std::to_string(player + 1);
+        for (int kind = KAV_TALLY_PERFECT; kind <= KAV_TALLY_MISS; ++kind) out += " " + std::to_string(kav_tally(player, kind));
+    }
+    std::printf("%s\n", out.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +201,7 @@ int main(int argc, char** argv) {
     else if (mode == "--keys") result = kav::desktop::run_key_map();
     else if (mode == "--calibrate") result = kav::desktop::run_calibration();
     report_delays();
+    report_tallies();
     std::fflush(stderr);
     // The reader may still be blocked on the pipe.
     std::_Exit(result);
