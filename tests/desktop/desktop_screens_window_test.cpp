@@ -137,8 +137,13 @@ TEST_F(KeyMapWindow, AnInvalidStoredMapOpensAsTheDefaultInSpanishAndEscapeSavesN
     ASSERT_FALSE(wait_for(window, "keys-spanish-cleared", 10000, [&](const fs::path& p) {
                      return difference(first, p, kStatusLine) < 0.005;
                  }).empty());
-    EXPECT_EQ(wait_for_exit(500), -1) << "one Escape only clears the selection";
-    key(window, "Escape");
+    // The screen went on after that Escape: it takes a new selection.
+    click(window, 84, 359);
+    ASSERT_FALSE(wait_for(window, "keys-spanish-selected-again", 10000, [&](const fs::path& p) {
+                     return difference(first, p, kStatusLine) > 0.02;
+                 }).empty());
+    EXPECT_TRUE(running()) << "one Escape only clears the selection";
+    key(window, "Escape Escape");
     EXPECT_EQ(wait_for_exit(10000), 0) << log();
     EXPECT_NE(settings().find("\"keys\":\"KeyZ,KeyZ\""), std::string::npos) << settings();
     EXPECT_EQ(log(), "");
@@ -302,8 +307,7 @@ TEST_F(CalibrationWindow, UnevenTapsSaveNothingAndRepeatStartsTheTrackAgainInSpa
     });
     ASSERT_FALSE(uneven.empty());
     EXPECT_FALSE(lit(uneven, kSaveButton)) << "Save is enabled after uneven taps";
-    click(window, 533, 430);  // Save does nothing
-    EXPECT_EQ(wait_for_exit(500), -1);
+    click(window, 533, 430);  // Save does nothing: the screen still runs once "Repeat" has shown
 
     // The click track stopped with the measurement (more than a beat of silence) and comes back
     // with "Repeat", which also empties the tap marks.
@@ -312,6 +316,7 @@ TEST_F(CalibrationWindow, UnevenTapsSaveNothingAndRepeatStartsTheTrackAgainInSpa
     EXPECT_FALSE(wait_for(window, "calibrate-repeat", 10000, [&](const fs::path& p) {
                      return difference(uneven, p, kTapMarks) > 0.1;
                  }).empty());
+    EXPECT_TRUE(running()) << "Save ended the screen after uneven taps";
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(10000), 0) << log();
     EXPECT_NE(settings().find("\"audioOffset\":33"), std::string::npos) << settings();

@@ -74,6 +74,10 @@ constexpr double kCut = 0.15;
 // half a second on the title, so stillness is measured away from its path.
 inline const std::string kOffMarkerPath = "-stroke black -strokewidth 160 -draw 'line 60,540 840,60'";
 
+// The longest a picture of a window may take: far longer than a capture on a busy machine, far
+// shorter than a test's wait for a screen.
+constexpr int kCaptureSeconds = 10;
+
 inline bool scrolling(double change) { return change > kMoving && change < kCut; }
 
 inline bool bright(const fs::path& picture) { return mean_of(picture) > 0.15; }
@@ -92,6 +96,8 @@ protected:
     void SetUp() override {
         // This test's threads and the programs it starts run before the machine's other work.
         setpriority(PRIO_PROCESS, 0, kProgramNice);
+        // Pictures of an earlier run of this test must never stand in for one this run failed to take.
+        fs::remove_all(shot_file("any").parent_path());
         ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
         home_ = kav::test::make_temp_folder("solvane-play");
         env_ = "DISPLAY=" + x_.display() + " XDG_DATA_HOME='" + home_.string() + "' SDL_AUDIODRIVER=dummy ";
@@ -167,9 +173,22 @@ protected:
         return folder / (name + ".png");
     }
 
+    // Photographs the window into the test's picture of that name. A capture that fails, or takes
+    // longer than kCaptureSeconds (the window has gone), fails the test and gives an empty path.
     fs::path shot(const std::string& window, const std::string& name) {
         const fs::path file = shot_file(name);
-        run_command(env_ + kMeasuringNice + "/usr/bin/import -window " + window + " '" + file.string() + "'");
+        fs::remove(file);
+        int status = -1;
+        const std::string out =
+            run_command(env_ + "timeout -k 2 " + std::to_string(kCaptureSeconds) + " " + kMeasuringNice +
+                            "/usr/bin/import -window " + window + " '" + file.string() + "' 2>&1",
+                        &status);
+        std::error_code error;
+        if (status != 0 || fs::file_size(file, error) == 0 || error) {
+            ADD_FAILURE() << "could not photograph window " << window << " as " << name << " (status " << status
+                          << (status == 124 ? ", timed out" : "") << "): " << out;
+            return {};
+        }
         return file;
     }
 
@@ -181,6 +200,7 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         do {
             const fs::path picture = shot(window, name);
+            if (picture.empty()) return {};
             if (ready(picture)) return picture;
             sleep_ms(200);
         } while (std::chrono::steady_clock::now() < end);
@@ -219,6 +239,10 @@ protected:
     void key(const std::string& window, const std::string& keys) {
         run_command(env_ + "xdotool key --delay 60 --window " + window + " " + keys);
     }
+
+    // Whether the program started last still runs. Asked after a later action has shown on the
+    // screen, it tells that what came before that action did not end the program.
+    bool running() const { return !fs::exists(home_ / "status"); }
 
     // The game's exit status once it ended, -1 while it runs after the wait.
     int wait_for_exit(int ms) {
