@@ -1,5 +1,5 @@
 // The flight's raw files: a camera path, then one model and the material list (each split by a
-// leading length, see fuzz_target.h). A document the converter writes is read as a scene.
+// leading length, see fuzz_target.h). Every document the converter writes reads back as a scene.
 #include <string>
 
 #include "extract/scene_convert.h"
@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files.materials.assign(model_and_materials.second.begin(), model_and_materials.second.end());
     files.scale = 0.25f;
     const std::string document = kav::extract::scene_to_json(files);
-    if (!document.empty()) kav::parse_scene(document);
+    if (!document.empty()) kav::fuzz::require(kav::parse_scene(document).has_value());
     return 0;
 }
