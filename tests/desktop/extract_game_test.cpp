@@ -2,6 +2,8 @@
 // game disc, its output read back by independent tools.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <set>
 
@@ -202,8 +204,12 @@ TEST_F(ExtractGame, NamesFromTheDiscNeverLeaveTheLibrary) {
 
     const fs::path archive = tree / "KAV" / "DATAS" / "KAV.DAT";
     const std::vector<uint8_t> original = kav::desktop::read_file(archive).value();
-    const fs::path absolute = "/tmp/kav-abs.png";
-    for (const std::string bad : {"../../../../../x", "/tmp/kav-abs.ptx", "", "png/inner.ptx", "..\\..\\x.ptx"}) {
+    // An absolute name of this process's own, where the extraction must not write: two builds may
+    // test at once.
+    const std::string outside = "/tmp/kav-abs-" + std::to_string(::getpid());
+    const fs::path absolute = outside + ".png";
+    for (const std::string& bad : {std::string("../../../../../x"), outside + ".ptx", std::string(""), std::string("png/inner.ptx"),
+                                  std::string("..\\..\\x.ptx")}) {
         SCOPED_TRACE(bad);
         // KAV.DAT again, with its first picture under the crafted name.
         std::vector<kav::test_content::ResFile> files;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -204,7 +206,9 @@ TEST(ClickTrack, IsAWaveFileOfFortyClicks) {
 
 TEST(ClickTrack, SoxHearsTwentyFourSecondsOfClicksAt1500Hertz) {
     const std::vector<uint8_t> wave = kav::make_click_track();
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "solvane-click-track.wav";
+    // A name of this process's own: two builds may test at once.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("solvane-click-track-" + std::to_string(::getpid()) + ".wav");
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
     EXPECT_EQ(kav::test::run_command("soxi -D '" + file.string() + "'"), "24.000000\n");
     EXPECT_EQ(kav::test::run_command("soxi -r '" + file.string() + "'"), "44100\n");
