@@ -99,10 +99,8 @@ protected:
     // The share of a region's pixels within a few steps of a colour of the figure.
     static double colour_share(const fs::path& picture, const kav::test_content::Rgba& c, const std::string& crop) {
         const std::string colour = "rgb(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
-        const std::string out = run_command("/usr/bin/convert '" + picture.string() + "' -crop " + crop +
-                                            " +repage -alpha off -fuzz 6% -fill white -opaque '" + colour +
-                                            "' -fill black +opaque white -format '%[fx:mean]' info:");
-        return out.empty() ? -1 : std::stod(out);
+        return measured("/usr/bin/convert '" + picture.string() + "' -crop " + crop + " +repage -alpha off -fuzz 6% -fill white -opaque '" +
+                        colour + "' -fill black +opaque white -format '%[fx:mean]' info:");
     }
 
     // The dancer in the middle of the picture, beside the left pad's arrows: its shirt and its

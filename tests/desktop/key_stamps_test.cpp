@@ -149,12 +149,21 @@ TEST(KeyStampsWindow, AKeyTakenLateIsStampedWhenTheServerGotIt) {
     const Uint32 sent = SDL_GetTicks();
     ASSERT_EQ(status, 0);
     SDL_Delay(300);
+    // The loop takes what came, and waits on for a key that a busy machine has not delivered yet;
+    // then takes whatever else came after it.
     std::vector<Uint32> downs;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_A) downs.push_back(event.key.timestamp);
-        EXPECT_NE(event.type, SDL_SYSWMEVENT) << "the window system's events are not queued";
+    const auto take = [&] {
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_A) downs.push_back(event.key.timestamp);
+            EXPECT_NE(event.type, SDL_SYSWMEVENT) << "the window system's events are not queued";
+        }
+    };
+    for (int waited = 0; downs.empty() && waited < 10000; waited += 10) {
+        take();
+        if (downs.empty()) SDL_Delay(10);
     }
-    ASSERT_EQ(downs.size(), 1u) << "the key never reached the window";
+    take();
+    ASSERT_EQ(downs.size(), 1u) << "the key never reached the window, or reached it twice";
     EXPECT_GE(downs[0] + 2, before) << "stamped before the key was sent";
     EXPECT_LE(downs[0], sent + 100) << "stamped " << downs[0] - sent << " ms after xdotool sent it, when the loop took it";
     SDL_DestroyWindow(window);
