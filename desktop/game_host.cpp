@@ -17,7 +17,7 @@
 #include "desktop/pictures.h"
 #include "desktop/startup_times.h"
 #include "documents/ascii.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 #include "screens/key_map.h"
 
 namespace kav::desktop {
@@ -132,7 +132,7 @@ void GameApp::provide_assets() {
         }
         const std::string key = text.size() > 4 ? text.substr(4) : std::string();
         const fs::path* path = picture_file(library_, key);
-        std::optional<kav::extract::Image> image = prefetch_.take(key);
+        std::optional<kav::Image> image = prefetch_.take(key);
         if (!image && path) image = read_picture(*path);
         if (image) {
             kav_begin_texture(key.c_str(), image->width, image->height);

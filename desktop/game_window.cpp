@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "desktop/key_stamps.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace kav::desktop {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "desktop/game_window.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace kav::desktop {
 

@@ -28,7 +28,7 @@ const fs::path* picture_file(const Library& library, std::string_view key) {
     return path ? path : library.find("png:" + std::string(key));
 }
 
-std::optional<kav::extract::Image> read_picture(const fs::path& file) {
+std::optional<kav::Image> read_picture(const fs::path& file) {
     std::optional<std::vector<uint8_t>> bytes = read_file(file);
     if (!bytes) return std::nullopt;
     return kav::extract::decode_stored_png(bytes->data(), bytes->size());
@@ -55,7 +55,7 @@ void PicturePrefetch::start(const Library& library, PrefetchDocuments documents)
             }
             const fs::path* file = picture_file(library, key);
             if (!file) continue;
-            if (std::optional<kav::extract::Image> image = read_picture(*file)) {
+            if (std::optional<kav::Image> image = read_picture(*file)) {
                 pictures_.emplace(std::string(key), std::move(*image));
             }
         }
@@ -66,10 +66,10 @@ void PicturePrefetch::finish() {
     if (worker_.joinable()) worker_.join();
 }
 
-std::optional<kav::extract::Image> PicturePrefetch::take(std::string_view key) {
+std::optional<kav::Image> PicturePrefetch::take(std::string_view key) {
     const auto found = pictures_.find(key);
     if (found == pictures_.end()) return std::nullopt;
-    std::optional<kav::extract::Image> image = std::move(found->second);
+    std::optional<kav::Image> image = std::move(found->second);
     pictures_.erase(found);
     return image;
 }

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/image.h"
 #include "desktop/library.h"
-#include "extract/image.h"
 
 namespace kav::desktop {
 
@@ -20,7 +20,7 @@ namespace kav::desktop {
 const std::filesystem::path* picture_file(const Library& library, std::string_view key);
 
 // Reads and decodes a picture file; nothing when it cannot be read or is not a stored PNG.
-std::optional<kav::extract::Image> read_picture(const std::filesystem::path& file);
+std::optional<kav::Image> read_picture(const std::filesystem::path& file);
 
 // Documents whose pictures are decoded ahead: the attract loop's two backgrounds and the
 // selection screens' backgrounds, by library key.
@@ -46,13 +46,13 @@ public:
     void finish();
     // The decoded picture of a texture key, moved out (so it is given once); nothing when the worker
     // did not decode it. Call after `finish`.
-    std::optional<kav::extract::Image> take(std::string_view key);
+    std::optional<kav::Image> take(std::string_view key);
     // Drops the pictures nobody took.
     void clear() { pictures_.clear(); }
 
 private:
     std::thread worker_;
-    std::map<std::string, kav::extract::Image, std::less<>> pictures_;
+    std::map<std::string, kav::Image, std::less<>> pictures_;
 };
 
 }  // namespace kav::desktop

@@ -12,7 +12,7 @@
 #include "desktop/game_window.h"
 #include "desktop/host_input.h"
 #include "desktop/pads.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace kav::desktop {
 namespace {

@@ -1,7 +1,7 @@
 #include "documents/bga.h"
 
+#include "documents/asset_keys.h"
 #include "documents/json.h"
-#include "render/asset_keys.h"
 
 namespace kav {
 namespace {

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "engine/engine.h"
-#include "engine/kav.h"
 #include "gameplay/play_field.h"
+#include "include/kav.h"
 
 namespace {
 

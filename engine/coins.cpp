@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 using kav::engine;
 

@@ -2,7 +2,7 @@
 #include <GL/gl.h>
 
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 #include "render/ui_atlas.h"
 
 namespace kav {
@@ -13,7 +13,7 @@ namespace {
 void make_screen_atlas(Engine& e) {
     if (e.ui_atlas.width > 0 && e.ui_atlas.height > 0) return;
     if (!e.renderer.ready()) return;
-    const extract::Image image = ui::make_ui_atlas();
+    const Image image = ui::make_ui_atlas();
     const uint32_t id = e.renderer.begin_texture();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
     e.ui_atlas = {id, image.width, image.height};

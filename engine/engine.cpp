@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace kav {
 

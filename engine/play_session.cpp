@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace kav {
 
@@ -59,6 +59,12 @@ int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, 
     options.difficulty = e.settings.difficulty;
     options.stage_break = e.settings.stage_break;
     options.coins = &e.coins;
+    options.draw_credits = [hud = kav::CreditHud(e.assets), coins = &e.coins](kav::DrawList& list, bool demo_play,
+                                                                               bool player1_in, bool player2_in,
+                                                                               bool double_play_on, int frame) {
+        hud.draw(list, *coins, demo_play ? kav::CreditHud::kDemo : kav::CreditHud::kPlay, player1_in, player2_in,
+                 double_play_on, frame, 0);
+    };
     options.demo = demo != 0;
     options.solo_right = solo_right != 0;
     options.stage_count = e.settings.stage_count;

@@ -1,7 +1,7 @@
 // The operator's service menu through the C ABI: opened on Test, driven by the operator's buttons,
 // and left with the settings it saved.
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 using kav::engine;
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "extract/image.h"
+#include "base/image.h"
 
 namespace kav::extract {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/image.h"
+#include "base/image.h"
 
 namespace kav::extract {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "extract/image.h"
+#include "base/image.h"
 
 namespace kav::extract {
 

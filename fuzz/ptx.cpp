@@ -3,7 +3,7 @@
 #include "fuzz/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::optional<kav::extract::Image> image = kav::extract::decode_ptx(data, size);
+    const std::optional<kav::Image> image = kav::extract::decode_ptx(data, size);
     if (image) {
         kav::fuzz::require(image->pixels.size() == size_t(image->width) * size_t(image->height) * size_t(image->channels));
     }

@@ -4,7 +4,7 @@
 #include "fuzz/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using kav::extract::Image;
+    using kav::Image;
     const std::optional<Image> image = kav::extract::decode_stored_png(data, size);
     if (!image) return 0;
     const std::vector<uint8_t> file = kav::extract::encode_png(image->width, image->height, image->channels, image->pixels);

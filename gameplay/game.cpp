@@ -171,7 +171,6 @@ void Game::resolve_hud(const Assets& assets) {
     white = look_up("white", false);
     if (!assets.sprite("", "gamescr.spr")) missing.push_back("gamescr.spr");
     hud_quads = resolve_quads(assets, "gamescr.spr", kHudQuadLimit);
-    credit_hud = CreditHud(assets);
     song_player = BgaPlayer(*song_bga, assets, missing);
     view_player = BgaPlayer(*second_bga, assets, missing);
 }

@@ -3,24 +3,24 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/coin_box.h"
+#include "base/sound_call.h"
 #include "documents/bga.h"
 #include "documents/chart.h"
-#include "engine/kav.h"
-#include "engine/sound_call.h"
 #include "gameplay/battle.h"
 #include "gameplay/play_bits.h"
+#include "include/kav.h"
 #include "render/draw_list.h"
 #include "render/resolved_quad.h"
 #include "scenery/bga_player.h"
 #include "scenery/dancer_lights.h"
 #include "scenery/scene.h"
-#include "screens/coin_box.h"
-#include "screens/credit_hud.h"
 
 namespace kav {
 
@@ -75,7 +75,12 @@ struct GameOptions {
     bool dancer_ready = false;               // the dancer dances in this play
     int32_t difficulty = 1;                  // machine setting: 0 easy, 1 normal, 2 hard
     int32_t stage_break = 1;                 // machine setting: nobody fails up to stage_break + 1
-    const CoinBox* coins = nullptr;          // for the credit display; a coin ends a demo
+    const CoinBox* coins = nullptr;          // a coin ends a demo
+    // Draws the credit display over the play, as the caller keeps it: into the list, for a demo
+    // or a play, with player 1 and player 2 shown as in, in double play, at the play's frame
+    // count. Empty: no credit display.
+    std::function<void(DrawList& list, bool demo, bool player1_in, bool player2_in, bool double_play, int frame)>
+        draw_credits;
     bool demo = false;                       // the machine plays by itself
     bool solo_right = false;                 // a single player on the right pad
     int32_t stage_count = 4;                 // machine setting: stages per credit
@@ -224,7 +229,6 @@ public:
     Texture white{};
     BgaPlayer song_player;
     BgaPlayer view_player;
-    CreditHud credit_hud;
     int64_t draw_count = 0;
 
     BattleRecord& battle_record() { return options.battle ? *options.battle : own_battle_; }

@@ -1,10 +1,10 @@
 // The bits of the players' modifier words and of the game flags a mode adds to the second word,
-// under the C++ names the engine uses; their values are the C ABI's (engine/kav.h).
+// under the C++ names the engine uses; their values are the C ABI's (include/kav.h).
 #pragma once
 
 #include <cstdint>
 
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace kav {
 

@@ -126,11 +126,10 @@ void Game::draw(DrawList& list, double alpha) {
             break;
         case kNoEnding: break;
     }
-    if (!frozen) {
-        credit_hud.draw(list, options.coins ? *options.coins : CoinBox{},
-                        options.demo ? CreditHud::kDemo : CreditHud::kPlay, active_[0] && !options.demo,
-                        active_[1] && !options.double_play && !options.demo, options.double_play,
-                        static_cast<int>(draw_count), 0);
+    if (!frozen && options.draw_credits) {
+        options.draw_credits(list, options.demo, active_[0] && !options.demo,
+                             active_[1] && !options.double_play && !options.demo, options.double_play,
+                             static_cast<int>(draw_count));
     }
     if (options.demo) draw_demo_label(list);
     ++draw_count;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "render/asset_keys.h"
+#include "documents/asset_keys.h"
 
 namespace kav {
 

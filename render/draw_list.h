@@ -9,7 +9,7 @@
 
 namespace kav {
 
-struct Scene;
+struct SceneMeshes;
 
 // A graphics texture as the asset registry hands it out. All zero when missing or pending;
 // usable only with a positive width and height.
@@ -69,7 +69,7 @@ struct MeshBatch {
 struct DrawList {
     std::vector<Vertex> vertices;
     std::vector<Batch> batches;              // cover `vertices` in order, without gaps
-    const Scene* scene = nullptr;            // borrowed; null = no flight scene this frame
+    const SceneMeshes* scene = nullptr;      // borrowed; null = no flight scene this frame
     float scene_matrix[16] = {};             // column-major camera of the scene pass
     int32_t scene_model = 0;                 // first of the three scene models drawn
     std::vector<MeshVertex> mesh_vertices;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "render/draw_list.h"
-#include "scenery/scene.h"
+#include "render/scene_meshes.h"
 
 namespace kav {
 namespace {
@@ -261,7 +261,7 @@ void GlRenderer::draw_scene(const DrawList& list) {
     glEnableVertexAttribArray(static_cast<GLuint>(scene_.position));
     glEnableVertexAttribArray(static_cast<GLuint>(scene_.uv));
 
-    const Scene& scene = *list.scene;
+    const SceneMeshes& scene = *list.scene;
     const auto models = static_cast<int32_t>(scene.models.size());
     for (int32_t i = 0; i < 3; ++i) {
         const SceneModel& model = scene.models[static_cast<size_t>((list.scene_model + i) % models)];

@@ -18,6 +18,9 @@ struct ResolvedQuad {
     bool usable() const { return texture.width > 0 && texture.height > 0; }
 };
 
+// Quads of "gamescr.spr", the machine's HUD sprites, that every screen and the play may draw.
+constexpr size_t kHudQuadLimit = 115;
+
 // The first `limit` quads of a sprite file in the empty scope; empty when the file is missing.
 std::vector<ResolvedQuad> resolve_quads(const Assets& assets, std::string_view sprite_name, size_t limit);
 

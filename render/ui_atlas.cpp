@@ -21,14 +21,14 @@ bool inside(int column, double x, double y) {
     }
 }
 
-void set_white(extract::Image& image, int x, int y, int alpha) {
+void set_white(Image& image, int x, int y, int alpha) {
     uint8_t* p = &image.pixels[(static_cast<size_t>(y) * kAtlasWidth + static_cast<size_t>(x)) * kChannels];
     p[0] = p[1] = p[2] = 255;
     p[3] = static_cast<uint8_t>(alpha);
 }
 
 // Each pixel samples its cell's shape at 4 x 4 points; n points inside give alpha n * 255 / 16.
-void render_shape(extract::Image& image, int column) {
+void render_shape(Image& image, int column) {
     constexpr double kOffsets[4] = {0.125, 0.375, 0.625, 0.875};
     for (int r = 0; r < kShapeCell; ++r) {
         for (int c = 0; c < kShapeCell; ++c) {
@@ -43,8 +43,8 @@ void render_shape(extract::Image& image, int column) {
 
 }  // namespace
 
-extract::Image make_ui_atlas() {
-    extract::Image image;
+Image make_ui_atlas() {
+    Image image;
     image.width = kAtlasWidth;
     image.height = kAtlasHeight;
     image.channels = kChannels;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "extract/image.h"
+#include "base/image.h"
 
 namespace kav::ui {
 
@@ -45,6 +45,6 @@ extern const Font kBody;
 extern const Font kDisplay;
 
 // The atlas image, RGBA: every pixel transparent (all 0) or white with some alpha.
-extract::Image make_ui_atlas();
+Image make_ui_atlas();
 
 }  // namespace kav::ui

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <set>
 
-#include "render/asset_keys.h"
+#include "documents/asset_keys.h"
 #include "render/sprite.h"
 
 namespace kav {

@@ -15,23 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "render/scene_meshes.h"
+
 namespace kav {
 
 struct Assets;
 struct DrawList;
 
-struct ScenePart {
-    std::string texture_name;    // texture key the scene's material table gives the part
-    std::vector<float> vertices; // triangles, per vertex x, y, z, u, v
-    uint32_t texture = 0;        // GL name; 0 until the textures are resolved, or when missing
-};
-
-struct SceneModel {
-    std::vector<ScenePart> parts;
-};
-
-struct Scene {
-    std::vector<SceneModel> models;
+// The models, as the renderer takes them, and the camera path.
+struct Scene : SceneMeshes {
     std::vector<std::array<float, 6>> camera;  // eye x, y, z, target x, y, z per camera frame
 };
 

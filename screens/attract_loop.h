@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/coin_box.h"
+#include "base/sound_call.h"
 #include "documents/bga.h"
-#include "engine/machine_settings.h"
-#include "engine/sound_call.h"
 #include "render/assets.h"
 #include "render/draw_list.h"
 #include "scenery/bga_player.h"
-#include "screens/coin_box.h"
 #include "screens/credit_hud.h"
+#include "screens/machine_settings.h"
 
 namespace kav {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kav.h"
+#include "include/kav.h"
 #include "render/draw_list.h"
 #include "render/ui_widgets.h"
 

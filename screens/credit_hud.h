@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/coin_box.h"
 #include "render/assets.h"
 #include "render/draw_list.h"
 #include "render/resolved_quad.h"
-#include "screens/coin_box.h"
 
 namespace kav {
 
@@ -31,9 +31,6 @@ public:
     void draw(DrawList& list, const CoinBox& box, int screen, bool player1_in, bool player2_in, bool screen_flag,
               int frame, int font_mode) const;
 };
-
-// Quads of "gamescr.spr" that every screen may draw.
-constexpr size_t kHudQuadLimit = 115;
 
 // Text in the machine's font sheet ("hfont1"), the pen starting at (x, y). Mode 1: the small font,
 // 8 x 8 glyphs 7 pixels apart; mode 2: the large one, 8 x 16 glyphs 8 pixels apart. Nothing is

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/kav.h"
+#include "include/kav.h"
 #include "render/draw_list.h"
 #include "render/ui_widgets.h"
 #include "screens/key_map.h"

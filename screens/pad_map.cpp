@@ -1,6 +1,6 @@
 #include "screens/pad_map.h"
 
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace kav {
 namespace {

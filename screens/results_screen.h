@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/sound_call.h"
+#include "base/sound_call.h"
 #include "render/assets.h"
 #include "render/draw_list.h"
 #include "render/resolved_quad.h"

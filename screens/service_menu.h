@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/machine_settings.h"
-#include "engine/sound_call.h"
+#include "base/sound_call.h"
 #include "render/assets.h"
 #include "render/draw_list.h"
+#include "screens/machine_settings.h"
 
 namespace kav {
 

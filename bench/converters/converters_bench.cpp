@@ -20,7 +20,7 @@
 
 namespace {
 
-using kav::extract::Image;
+using kav::Image;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;

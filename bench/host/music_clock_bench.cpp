@@ -13,7 +13,7 @@
 
 #include "desktop/audio.h"
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 #include "tests/support/play_harness.h"
 
 int main(int argc, char** argv) {

@@ -8,8 +8,8 @@
 
 #include "desktop/files.h"
 #include "engine/engine.h"
-#include "engine/kav.h"
 #include "game_disc.h"
+#include "include/kav.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ TEST_F(Pictures, TheAttractAndTheSelectionFindEveryPictureTheyAskForDecodedAhead
     for (const std::string& key : textures) {
         SCOPED_TRACE(key);
         const fs::path* file = kav::desktop::picture_file(library_, key);
-        const std::optional<kav::extract::Image> expected = file ? kav::desktop::read_picture(*file) : std::nullopt;
-        const std::optional<kav::extract::Image> ahead = prefetch.take(key);
+        const std::optional<kav::Image> expected = file ? kav::desktop::read_picture(*file) : std::nullopt;
+        const std::optional<kav::Image> ahead = prefetch.take(key);
         ASSERT_EQ(ahead.has_value(), expected.has_value());
         if (!expected) continue;
         ++decoded;

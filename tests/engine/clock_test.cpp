@@ -1,6 +1,6 @@
 #include "engine/engine.h"
 #include "engine/fixed_clock.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 #include <gtest/gtest.h>
 

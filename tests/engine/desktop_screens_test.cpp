@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace {
 

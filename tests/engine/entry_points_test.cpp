@@ -1,6 +1,6 @@
 // Every kav_ function is safe to call before kav_engine_start and between plays: it answers its
 // failure value instead of touching an engine that is not there. The list below must name every
-// function engine/kav.h declares; a new function fails the first test until it is added here.
+// function include/kav.h declares; a new function fails the first test until it is added here.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -167,7 +167,7 @@ const std::vector<EntryPoint>& entry_points() {
 
 // The names of the functions the header declares: every "KAV_API <type> kav_name(".
 std::set<std::string> declared_functions() {
-    std::ifstream file(KAV_SOURCE_DIR "/engine/kav.h");
+    std::ifstream file(KAV_SOURCE_DIR "/include/kav.h");
     std::stringstream header;
     header << file.rdbuf();
     const std::string source = header.str();
@@ -187,10 +187,10 @@ TEST(EntryPoints, TheListNamesEveryFunctionTheHeaderDeclares) {
         EXPECT_TRUE(listed.insert(entry.name).second) << entry.name << " is listed twice";
     }
     for (const std::string& name : declared) {
-        EXPECT_TRUE(listed.count(name)) << name << " is declared in engine/kav.h but missing from this list";
+        EXPECT_TRUE(listed.count(name)) << name << " is declared in include/kav.h but missing from this list";
     }
     for (const std::string& name : listed) {
-        EXPECT_TRUE(declared.count(name)) << name << " is listed but engine/kav.h no longer declares it";
+        EXPECT_TRUE(declared.count(name)) << name << " is listed but include/kav.h no longer declares it";
     }
 }
 

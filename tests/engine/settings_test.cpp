@@ -1,5 +1,5 @@
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-using kav::extract::Image;
+using kav::Image;
 using namespace kav::test_content;
 
 void expect_well_formed(const std::optional<Image>& image) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using kav::extract::Image;
+using kav::Image;
 using kav::extract::intro_sheet;
 using namespace kav::test_content;
 

@@ -148,14 +148,14 @@ std::optional<JpegDecoded> decode_jpeg(const std::vector<uint8_t>& jpeg) {
     return result;
 }
 
-std::optional<kav::extract::Image> decode_ptx_with_libjpeg(const PtxStream& stream,
+std::optional<kav::Image> decode_ptx_with_libjpeg(const PtxStream& stream,
                                                            const JpegWrapOptions& options) {
     std::optional<JpegDecoded> colour = decode_jpeg(wrap_colour_planes(stream, options));
     if (!colour || colour->warnings != 0) return std::nullopt;
     if (stream.planes.size() == 3) return colour->image;
     std::optional<JpegDecoded> alpha = decode_jpeg(wrap_alpha_plane(stream, options));
     if (!alpha || alpha->warnings != 0) return std::nullopt;
-    kav::extract::Image rgba = colour->image;
+    kav::Image rgba = colour->image;
     rgba.channels = 4;
     rgba.pixels.clear();
     for (size_t i = 0; i < alpha->image.pixels.size(); ++i) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "extract/image.h"
+#include "base/image.h"
 #include "tools/test_content/ptx_encoder.h"
 
 namespace kav::test {
@@ -30,7 +30,7 @@ std::vector<uint8_t> wrap_alpha_plane(const kav::test_content::PtxStream& stream
                                       const JpegWrapOptions& options);
 
 struct JpegDecoded {
-    kav::extract::Image image;  // RGB for three components, grey for one
+    kav::Image image;  // RGB for three components, grey for one
     long warnings = 0;
 };
 
@@ -38,7 +38,7 @@ struct JpegDecoded {
 std::optional<JpegDecoded> decode_jpeg(const std::vector<uint8_t>& jpeg);
 
 // decode_ptx's expected result: the colour JPEG's RGB plus, for RGBA, the alpha JPEG's grey.
-std::optional<kav::extract::Image> decode_ptx_with_libjpeg(const kav::test_content::PtxStream& stream,
+std::optional<kav::Image> decode_ptx_with_libjpeg(const kav::test_content::PtxStream& stream,
                                                            const JpegWrapOptions& options);
 
 }  // namespace kav::test

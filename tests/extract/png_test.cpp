@@ -11,7 +11,7 @@ namespace {
 using kav::extract::crc_update;
 using kav::extract::decode_stored_png;
 using kav::extract::encode_png;
-using kav::extract::Image;
+using kav::Image;
 using kav::test::TempFile;
 
 std::vector<uint8_t> encode(const Image& image) {

@@ -18,7 +18,7 @@
 namespace {
 
 using kav::extract::decode_ptx;
-using kav::extract::Image;
+using kav::Image;
 using namespace kav::test_content;
 
 std::optional<Image> decode(const std::vector<uint8_t>& bytes) {

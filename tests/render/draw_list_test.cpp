@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "scenery/scene.h"
+
 using kav::Batch;
 using kav::Color;
 using kav::DrawList;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 #include "tests/support/run_command.h"
 #include "tools/frame-tool/headless_gl.h"
 #include "tools/frame-tool/staged_play.h"

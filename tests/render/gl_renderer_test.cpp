@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 #include "render/draw_list.h"
 #include "scenery/scene.h"
 #include "tools/frame-tool/headless_gl.h"

@@ -17,13 +17,13 @@ const Glyph* find(std::span<const Glyph> glyphs, uint16_t code) {
     return nullptr;
 }
 
-int alpha_at(const kav::extract::Image& image, int x, int y) {
+int alpha_at(const kav::Image& image, int x, int y) {
     return image.pixels[(static_cast<size_t>(y) * kAtlasWidth + static_cast<size_t>(x)) * 4 + 3];
 }
 
 // The atlas decoded once for the whole file.
-const kav::extract::Image& atlas() {
-    static const kav::extract::Image image = make_ui_atlas();
+const kav::Image& atlas() {
+    static const kav::Image image = make_ui_atlas();
     return image;
 }
 
@@ -80,7 +80,7 @@ TEST(UiAtlas, TheFontsMetricsOfTheGivenRows) {
 
 // Every glyph lies inside its font's rows, and the decoded pixels of rows 0-207 lie inside glyphs.
 TEST(UiAtlas, GlyphsStayInTheirRowsAndThePixelsMatchTheRecords) {
-    const kav::extract::Image& image = atlas();
+    const kav::Image& image = atlas();
     ASSERT_EQ(image.width, 1024);
     ASSERT_EQ(image.height, 273);
     ASSERT_EQ(image.channels, 4);
@@ -117,7 +117,7 @@ TEST(UiAtlas, GlyphsStayInTheirRowsAndThePixelsMatchTheRecords) {
 }
 
 TEST(UiAtlas, EveryPixelIsTransparentOrWhiteWithSixteenLevelsInTheGlyphs) {
-    const kav::extract::Image& image = atlas();
+    const kav::Image& image = atlas();
     int bad = 0, off_level = 0;
     for (size_t i = 0; i < image.pixels.size(); i += 4) {
         const uint8_t* p = &image.pixels[i];

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <string>
 
+#include "../support/run_command.h"
 #include "engine/engine.h"
-#include "engine/kav.h"
 #include "extract/png.h"
+#include "include/kav.h"
 #include "render/ui_widgets.h"
 #include "tools/frame-tool/headless_gl.h"
-#include "../support/run_command.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 #include "screens/credit_hud.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace {
 

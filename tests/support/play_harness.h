@@ -7,8 +7,8 @@
 
 #include "documents/chart.h"
 #include "engine/engine.h"
-#include "engine/kav.h"
 #include "gameplay/game.h"
+#include "include/kav.h"
 #include "render/assets.h"
 
 namespace kav::test {

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/kav.h"
 #include "extract/png.h"
+#include "include/kav.h"
 #include "tools/frame-tool/headless_gl.h"
 #include "tools/frame-tool/staged_play.h"
 #include "tools/frame-tool/synthetic_library.h"

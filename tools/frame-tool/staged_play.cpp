@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/kav.h"
+#include "include/kav.h"
 #include "tools/frame-tool/headless_gl.h"
 #include "tools/frame-tool/synthetic_library.h"
 #include "tools/test_content/dancer_figure.h"

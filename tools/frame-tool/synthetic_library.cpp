@@ -92,10 +92,10 @@ constexpr HudPlace kHudPlaces[] = {
 };
 
 // A texture of the synthetic content (the dancer's, the flight's), made RGBA.
-std::optional<Picture> content_picture(const std::map<std::string, extract::Image>& textures, std::string_view key) {
+std::optional<Picture> content_picture(const std::map<std::string, Image>& textures, std::string_view key) {
     const auto found = textures.find(std::string(key));
     if (found == textures.end()) return std::nullopt;
-    const extract::Image& image = found->second;
+    const Image& image = found->second;
     Picture picture = blank(image.width, image.height);
     const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     const auto channels = static_cast<size_t>(image.channels);
@@ -183,9 +183,9 @@ std::optional<Picture> library_picture(std::string_view key) {
         return picture;
     }
     if (key == "level") return solid_picture(128, 32, 200, 120, 40);
-    static const std::map<std::string, extract::Image> dancer = test_content::dancer_figure().textures;
+    static const std::map<std::string, Image> dancer = test_content::dancer_figure().textures;
     if (std::optional<Picture> picture = content_picture(dancer, key)) return picture;
-    static const std::map<std::string, extract::Image> flight = test_content::flight_scene().textures;
+    static const std::map<std::string, Image> flight = test_content::flight_scene().textures;
     if (std::optional<Picture> picture = content_picture(flight, key)) return picture;
     if (key == "white") return solid_picture(1, 1, 255, 255, 255);
     if (key.find('/') == std::string_view::npos) return std::nullopt;

@@ -31,7 +31,7 @@
 
 #include "desktop/game_host.h"
 #include "desktop/screen_host.h"
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace {
 

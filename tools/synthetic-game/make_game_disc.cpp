@@ -42,7 +42,7 @@ constexpr int kSongTrackOffset = 5;
 
 namespace fs = std::filesystem;
 using namespace kav::test_content;
-using kav::extract::Image;
+using kav::Image;
 
 constexpr int kQuality = 90;
 

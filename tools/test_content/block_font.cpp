@@ -90,7 +90,7 @@ const std::array<const char*, kGlyphHeight>* rows_of(char c) {
 
 }  // namespace
 
-void draw_glyph(kav::extract::Image& picture, char c, int x, int y, int scale_x, int scale_y, Rgba colour) {
+void draw_glyph(kav::Image& picture, char c, int x, int y, int scale_x, int scale_y, Rgba colour) {
     const std::array<const char*, kGlyphHeight>* rows = rows_of(c);
     if (!rows) return;
     for (int row = 0; row < kGlyphHeight; ++row)
@@ -99,7 +99,7 @@ void draw_glyph(kav::extract::Image& picture, char c, int x, int y, int scale_x,
                 fill_rect(picture, x + column * scale_x, y + row * scale_y, scale_x, scale_y, colour);
 }
 
-void draw_text(kav::extract::Image& picture, std::string_view text, int x, int y, int scale, Rgba colour) {
+void draw_text(kav::Image& picture, std::string_view text, int x, int y, int scale, Rgba colour) {
     for (size_t i = 0; i < text.size(); ++i) {
         draw_glyph(picture, text[i], x + static_cast<int>(i) * (kGlyphWidth + kGlyphSpacing) * scale, y, scale, scale, colour);
     }

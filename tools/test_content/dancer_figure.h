@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/image.h"
+#include "base/image.h"
 #include "tools/test_content/dancer_writer.h"
 #include "tools/test_content/pictures.h"
 
@@ -22,7 +22,7 @@ struct DancerFigure {
     std::string materials;  // kav.mtl
     // Texture key -> picture: the figure's "skin01", "shirt01" and "pants", and the lights'
     // "nonspot" and "nonlight".
-    std::map<std::string, kav::extract::Image> textures;
+    std::map<std::string, kav::Image> textures;
 };
 
 enum class FigureSize {

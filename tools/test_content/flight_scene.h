@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/image.h"
+#include "base/image.h"
 #include "tools/test_content/pictures.h"
 
 namespace kav::test_content {
@@ -20,7 +20,7 @@ struct FlightScene {
     std::vector<uint8_t> camera;               // FLIGHT.CAM, in units of 1 / kFlightScale
     std::string materials;                     // FLIGHT.MTL
     // Texture key -> picture: the ground, the sky and the gates' colours.
-    std::map<std::string, kav::extract::Image> textures;
+    std::map<std::string, kav::Image> textures;
 };
 
 constexpr int kFlightModels = 8;

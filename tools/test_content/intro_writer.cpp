@@ -24,7 +24,7 @@ std::vector<uint8_t> make_intro_ani(const std::vector<std::vector<uint8_t>>& fra
 std::vector<std::vector<uint8_t>> numbered_intro_frames(int quality) {
     std::vector<std::vector<uint8_t>> frames;
     for (int i = 0; i < 304; ++i) {
-        kav::extract::Image frame = gradient_picture(160, 120, 3, i);
+        kav::Image frame = gradient_picture(160, 120, 3, i);
         draw_number(frame, i, 16, 36, 8, {255, 255, 255, 255});
         frames.push_back(encode_ptx(frame, quality));
     }

@@ -8,7 +8,7 @@
 
 namespace kav::test_content {
 
-using kav::extract::Image;
+using kav::Image;
 
 namespace {
 

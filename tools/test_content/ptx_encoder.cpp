@@ -156,7 +156,7 @@ std::array<std::array<double, 64>, 2> ptx_quant_steps(int quality) {
     return steps;
 }
 
-PtxStream encode_ptx_stream(const kav::extract::Image& picture, int quality) {
+PtxStream encode_ptx_stream(const kav::Image& picture, int quality) {
     PtxStream stream;
     const int w = picture.width, h = picture.height, channels = picture.channels;
     if (w <= 0 || h <= 0 || w % 8 || h % 8 || w / 8 > 65535 || h / 8 > 65535) return stream;
@@ -182,7 +182,7 @@ PtxStream encode_ptx_stream(const kav::extract::Image& picture, int quality) {
     return stream;
 }
 
-std::vector<uint8_t> encode_ptx(const kav::extract::Image& picture, int quality) {
+std::vector<uint8_t> encode_ptx(const kav::Image& picture, int quality) {
     PtxStream stream = encode_ptx_stream(picture, quality);
     if (stream.planes.empty()) return {};
     return stream.bytes();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "extract/image.h"
+#include "base/image.h"
 
 namespace kav::test_content {
 
@@ -30,9 +30,9 @@ std::array<std::array<double, 64>, 2> ptx_quant_steps(int quality);
 
 // Width and height must be multiples of 8 (at most 65535 blocks each), channels 3 or 4,
 // quality above 0; otherwise the stream has no planes.
-PtxStream encode_ptx_stream(const kav::extract::Image& picture, int quality = 100);
+PtxStream encode_ptx_stream(const kav::Image& picture, int quality = 100);
 
 // The complete PTX file, or an empty vector for a picture encode_ptx_stream refuses.
-std::vector<uint8_t> encode_ptx(const kav::extract::Image& picture, int quality = 100);
+std::vector<uint8_t> encode_ptx(const kav::Image& picture, int quality = 100);
 
 }  // namespace kav::test_content

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/kav.h"
+#include "include/kav.h"
 
 namespace kav {
 

@@ -1,10 +1,11 @@
-// The decoded picture every converter passes around: 8-bit samples, tightly packed rows.
+// A decoded picture: 8-bit samples, tightly packed rows. The extractor's decoders make it and its
+// PNG writer takes it; the renderer's atlas is built as one.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace kav::extract {
+namespace kav {
 
 struct Image {
     int width = 0;
@@ -13,4 +14,4 @@ struct Image {
     std::vector<uint8_t> pixels;  // width * height * channels bytes, rows top to bottom
 };
 
-}  // namespace kav::extract
+}  // namespace kav

@@ -1,4 +1,4 @@
-#include "engine/machine_settings.h"
+#include "screens/machine_settings.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "render/asset_keys.h"
+#include "documents/asset_keys.h"
 
 #include "documents/ascii.h"
 

@@ -1,4 +1,4 @@
-// The engine's one account of coins and credits.
+// The engine's one account of coins and credits, which the screens and the play read.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,14 @@ struct CoinBox {
     int32_t coin_fraction() const { return free_play() ? 0 : coin_count % coins_per_credit; }
 
     // "FREE PLAY", or the credits with the coin fraction: "1(1/3)".
-    std::string text() const;
+    std::string text() const {
+        if (free_play()) return "FREE PLAY";
+        std::string out = std::to_string(credits());
+        if (coin_fraction() != 0 && coins_per_credit > 1) {
+            out += "(" + std::to_string(coin_fraction()) + "/" + std::to_string(coins_per_credit) + ")";
+        }
+        return out;
+    }
 };
 
 }  // namespace kav
