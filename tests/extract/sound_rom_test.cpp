@@ -114,7 +114,8 @@ TEST(SoundRom, NibbleSequencesDecodeToTheSamplesWorkedOutByHand) {
         ASSERT_EQ(sounds.size(), 1u);
         const std::vector<int16_t> decoded = samples_of(sounds[0]);
         ASSERT_EQ(decoded.size(), 800u);
-        EXPECT_EQ(std::vector<int16_t>(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(c.samples.size())), c.samples);
+        const auto end = decoded.begin() + static_cast<std::ptrdiff_t>(c.samples.size());
+        EXPECT_EQ(std::vector<int16_t>(decoded.begin(), end), c.samples);
     }
 }
 

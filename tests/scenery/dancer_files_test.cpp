@@ -57,12 +57,18 @@ float pivot_value(size_t link, size_t axis) { return static_cast<float>(3 * link
 float camera_value(size_t key, size_t i) { return static_cast<float>(6 * key + i + 1) * 1.5f; }
 float rest_value(size_t bone, size_t i) { return static_cast<float>(6 * bone + i + 1) * -0.25f; }
 float skeleton_value(size_t bone, size_t i) { return static_cast<float>(6 * bone + i + 1) * 4.0f; }
-float frame_value(size_t file_frame, size_t bone, size_t i) { return static_cast<float>(100 * file_frame + 10 * bone + i) + 0.5f; }
 
 template <size_t N, typename Value>
 std::array<float, N> values_of(size_t record, Value value) {
     std::array<float, N> out{};
     for (size_t i = 0; i < N; ++i) out[i] = value(record, i);
+    return out;
+}
+
+// Bone `bone`'s six values in file frame `file_frame`.
+std::array<float, 6> frame_values(size_t file_frame, size_t bone) {
+    std::array<float, 6> out{};
+    for (size_t i = 0; i < 6; ++i) out[i] = static_cast<float>(100 * file_frame + 10 * bone + i) + 0.5f;
     return out;
 }
 
@@ -94,9 +100,10 @@ TinyDancer distinct_dancer() {
     tiny.motion.frames.clear();
     for (size_t f = 0; f < kDistinctFileFrames; ++f) {
         auto& frame = tiny.motion.frames.emplace_back();
-        for (size_t j = 0; j < kDistinctBones; ++j) frame.push_back(values_of<6>(j, [f](size_t bone, size_t i) { return frame_value(f, bone, i); }));
+        for (size_t j = 0; j < kDistinctBones; ++j) frame.push_back(frame_values(f, j));
     }
-    tiny.extra["b22.ski"] = tc::make_ski({values_of<6>(0, skeleton_value), values_of<6>(1, skeleton_value), values_of<6>(2, skeleton_value)});
+    tiny.extra["b22.ski"] =
+        tc::make_ski({values_of<6>(0, skeleton_value), values_of<6>(1, skeleton_value), values_of<6>(2, skeleton_value)});
     return tiny;
 }
 
@@ -116,10 +123,10 @@ TEST(DancerLoad, EveryPointTexturePointAndFaceIsReadFromItsPlace) {
     EXPECT_EQ(dancer->posed, dancer->vertices);
     ASSERT_EQ(dancer->parts.size(), 2u);
     EXPECT_EQ(dancer->parts[0].texture_name, "body");
-    EXPECT_EQ(dancer->parts[0].faces, (std::vector<std::array<uint32_t, 6>>{face_of(kDistinctFaces[2]), face_of(kDistinctFaces[0]),
-                                                                             face_of(kDistinctFaces[1])}));
+    using Faces = std::vector<std::array<uint32_t, 6>>;
+    EXPECT_EQ(dancer->parts[0].faces, (Faces{face_of(kDistinctFaces[2]), face_of(kDistinctFaces[0]), face_of(kDistinctFaces[1])}));
     EXPECT_EQ(dancer->parts[1].texture_name, "arm");
-    EXPECT_EQ(dancer->parts[1].faces, (std::vector<std::array<uint32_t, 6>>{face_of(kDistinctFaces[1])}));
+    EXPECT_EQ(dancer->parts[1].faces, (Faces{face_of(kDistinctFaces[1])}));
 }
 
 TEST(DancerLoad, EveryLinkAndCameraKeyIsReadFromItsPlace) {
@@ -156,8 +163,7 @@ TEST(DancerLoad, AClipOfThreeBonesReadsEachBonesRestAndFrameValuesFromTheirPlace
         ASSERT_EQ(clip.frames.size(), 2 * kDistinctBones);
         for (size_t i = 0; i < 2; ++i) {
             for (size_t j = 0; j < kDistinctBones; ++j) {
-                EXPECT_EQ(clip.frames[i * kDistinctBones + j], values_of<6>(j, [i](size_t bone, size_t v) { return frame_value(2 * i, bone, v); }))
-                    << "clip frame " << i << " bone " << j;
+                EXPECT_EQ(clip.frames[i * kDistinctBones + j], frame_values(2 * i, j)) << "clip frame " << i << " bone " << j;
             }
         }
     }
