@@ -67,6 +67,58 @@ TEST(SoundRom, ASoundDecodesToTheBytesTheRuleGives) {
     EXPECT_EQ(Bytes(sounds[0].begin() + 44, sounds[0].end()), (Bytes{15, 0, 0, 0, 238, 0, 0x28, 0x03}));
 }
 
+// Nibble sequences decoded by hand with the chip's rule from signal 0 and step 127; each step of
+// the working reads: nibble n: change = step x D[n] / 8 truncated toward zero -> signal, then the
+// next step = step x M[n mod 8] >> 8 (at least 127; 24576 once step x M reaches 0x600000).
+struct HandDecoded {
+    const char* name;
+    Bytes rom;  // two nibbles a byte, the high one first
+    std::vector<int16_t> samples;
+};
+
+const HandDecoded kHandDecoded[] = {
+    // 1: 127 x 3 / 8 = 47.6 -> 47, step 127 x 230 >> 8 = 114 -> 127;  2: 127 x 5 / 8 = 79.4 -> 79,
+    // 126;  3: 127 x 7 / 8 = 111.1 -> 111, 237;  8: 127 x -1 / 8 = -15.9 -> -15, 222.
+    {"small steps keep the least step", {0x12, 0x38}, {47, 126, 237, 222}},
+    // Every other nibble once. 4: 127 x 9 / 8 = 142.9 -> 142, step 127 x 307 >> 8 = 152;
+    // 5: 152 x 11 / 8 = 209 -> 351, step 152 x 409 >> 8 = 242;  6: 242 x 13 / 8 = 393.25 -> 744,
+    // step 484;  C: 484 x -9 / 8 = -544.5 -> -544 -> 200, step 484 x 307 >> 8 = 580;
+    // D: 580 x -11 / 8 = -797.5 -> -797 -> -597, step 580 x 409 >> 8 = 926;
+    // E: 926 x -13 / 8 = -1504.75 -> -1504 -> -2101, step 1852;
+    // F: 1852 x -15 / 8 = -3472.5 -> -3472 -> -5573, step 1852 x 614 >> 8 = 4441;
+    // 9: 4441 x -3 / 8 = -1665.4 -> -1665 -> -7238, step 4441 x 230 >> 8 = 3989;
+    // A: 3989 x -5 / 8 = -2493.1 -> -2493 -> -9731, step 3583;  B: 3583 x -7 / 8 = -3135.1 ->
+    // -3135 -> -12866, step 3219;  8: 3219 / -8 = -402.4 -> -402 -> -13268, step 2892;
+    // 0: 2892 / 8 = 361.5 -> 361 -> -12907.
+    {"every nibble, the negative changes truncated toward zero",
+     {0x45, 0x6C, 0xDE, 0xF9, 0xAB, 0x80},
+     {142, 351, 744, 200, -597, -2101, -5573, -7238, -9731, -12866, -13268, -12907}},
+    // 7 over and over: steps 127, 304, 729, 1748, 4192, 10054, 24113; changes 238, 570, 1366,
+    // 3277, 7860, 18851 -> 32162, then 24113 x 15 / 8 = 45211 clips at 32767 and 24113 x 614 is past
+    // 0x600000: step 24576;  7: 46080 more, still 32767;  F: 32767 - 46080 = -13313, step 24576;
+    // 0: 24576 / 8 = 3072 -> -10241.
+    {"rising to the top and the greatest step",
+     {0x77, 0x77, 0x77, 0x77, 0xF0},
+     {238, 808, 2174, 5451, 13311, 32162, 32767, 32767, -13313, -10241}},
+    // F over and over, the mirror of the above down to -32768;  7: -32768 + 46080 = 13312.
+    {"falling to the bottom", {0xFF, 0xFF, 0xFF, 0xF7}, {-238, -808, -2174, -5451, -13311, -32162, -32768, 13312}},
+};
+
+TEST(SoundRom, NibbleSequencesDecodeToTheSamplesWorkedOutByHand) {
+    for (const HandDecoded& c : kHandDecoded) {
+        SCOPED_TRACE(c.name);
+        // Quiet bytes after the sequence (nibbles 0 and 8) keep its clipped samples under 1 %.
+        Bytes rom = c.rom;
+        rom.resize(400, 0x08);
+        const std::vector<Bytes> sounds = decode_sounds(record(255, 0, 399), rom);
+        ASSERT_EQ(sounds.size(), 1u);
+        const std::vector<int16_t> decoded = samples_of(sounds[0]);
+        ASSERT_EQ(decoded.size(), 800u);
+        const auto end = decoded.begin() + static_cast<std::ptrdiff_t>(c.samples.size());
+        EXPECT_EQ(std::vector<int16_t>(decoded.begin(), end), c.samples);
+    }
+}
+
 TEST(SoundRom, EverySoundStartsFromTheInitialState) {
     const Bytes rom = {0x77, 0x77};
     const std::vector<Bytes> sounds = decode_sounds(join({record(255, 0, 0), record(255, 1, 1)}), rom);

@@ -44,6 +44,131 @@ TEST(DancerLoad, TheTinyFilesBuildTheirDancer) {
     EXPECT_EQ(dancer->set_clips[2], &dancer->clips.at("b21"));
 }
 
+// Files whose every kept value differs from the others and from zero, so that a value read from a
+// neighbouring field, from bytes the game skips or from another record's place shows: six points
+// and texture points used by faces in every order, twenty links with their own matrices and
+// pivots, three camera keys, and clips of three bones whose files hold five frames.
+constexpr size_t kDistinctPoints = 6, kDistinctBones = 3, kDistinctFileFrames = 5;
+
+float vertex_value(size_t point, size_t axis) { return static_cast<float>(3 * point + axis + 1) * -0.75f; }
+float uv_value(size_t point, size_t axis) { return static_cast<float>(2 * point + axis + 1) * 0.0625f; }
+float matrix_value(size_t link, size_t i) { return static_cast<float>(16 * link + i + 1) * 0.125f; }
+float pivot_value(size_t link, size_t axis) { return static_cast<float>(3 * link + axis + 1) * -0.5f; }
+float camera_value(size_t key, size_t i) { return static_cast<float>(6 * key + i + 1) * 1.5f; }
+float rest_value(size_t bone, size_t i) { return static_cast<float>(6 * bone + i + 1) * -0.25f; }
+float skeleton_value(size_t bone, size_t i) { return static_cast<float>(6 * bone + i + 1) * 4.0f; }
+
+template <size_t N, typename Value>
+std::array<float, N> values_of(size_t record, Value value) {
+    std::array<float, N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = value(record, i);
+    return out;
+}
+
+// Bone `bone`'s six values in file frame `file_frame`.
+std::array<float, 6> frame_values(size_t file_frame, size_t bone) {
+    std::array<float, 6> out{};
+    for (size_t i = 0; i < 6; ++i) out[i] = static_cast<float>(100 * file_frame + 10 * bone + i) + 0.5f;
+    return out;
+}
+
+const tc::ModelFace kDistinctFaces[] = {{{5, 0, 3}, {2, 4, 1}}, {{1, 4, 2}, {3, 0, 5}}, {{2, 3, 4}, {5, 1, 0}}};
+
+TinyDancer distinct_dancer() {
+    TinyDancer tiny;
+    tiny.model.vertices.clear();
+    tiny.model.uvs.clear();
+    for (size_t i = 0; i < kDistinctPoints; ++i) {
+        tiny.model.vertices.push_back(values_of<3>(i, vertex_value));
+        tiny.model.uvs.push_back(values_of<2>(i, uv_value));
+    }
+    tiny.model.faces.assign(std::begin(kDistinctFaces), std::end(kDistinctFaces));
+    tiny.model.parts = {{"Body", {{2, 1}, {0, 2}}}, {"ARM", {{1, 1}}}};
+    tiny.model.skipped_small = 2;
+    tiny.model.skipped_large = 1;
+    for (size_t k = 0; k < tiny.links.size(); ++k) {
+        tiny.links[k].members.clear();
+        for (size_t m = 0; m <= k % 3; ++m) tiny.links[k].members.push_back(static_cast<uint32_t>((k + 2 * m) % kDistinctPoints));
+        tiny.links[k].matrix = values_of<16>(k, matrix_value);
+        tiny.links[k].pivot = values_of<3>(k, pivot_value);
+    }
+    tiny.shared = {4, 1, 5};
+    tiny.camera = {values_of<6>(0, camera_value), values_of<6>(1, camera_value), values_of<6>(2, camera_value)};
+    tiny.motion.bones = {{"pelvis", "", values_of<6>(0, rest_value)},
+                         {"spine", "pelvis", values_of<6>(1, rest_value)},
+                         {"neck", "spine", values_of<6>(2, rest_value)}};
+    tiny.motion.frames.clear();
+    for (size_t f = 0; f < kDistinctFileFrames; ++f) {
+        auto& frame = tiny.motion.frames.emplace_back();
+        for (size_t j = 0; j < kDistinctBones; ++j) frame.push_back(frame_values(f, j));
+    }
+    tiny.extra["b22.ski"] =
+        tc::make_ski({values_of<6>(0, skeleton_value), values_of<6>(1, skeleton_value), values_of<6>(2, skeleton_value)});
+    return tiny;
+}
+
+std::array<uint32_t, 6> face_of(const tc::ModelFace& face) {
+    return {face.vertices[0], face.vertices[1], face.vertices[2], face.uvs[0], face.uvs[1], face.uvs[2]};
+}
+
+TEST(DancerLoad, EveryPointTexturePointAndFaceIsReadFromItsPlace) {
+    std::optional<Dancer> dancer = Dancer::load(distinct_dancer().files());
+    ASSERT_TRUE(dancer);
+    ASSERT_EQ(dancer->vertices.size(), kDistinctPoints);
+    ASSERT_EQ(dancer->uvs.size(), kDistinctPoints);
+    for (size_t i = 0; i < kDistinctPoints; ++i) {
+        EXPECT_EQ(dancer->vertices[i], values_of<3>(i, vertex_value)) << "point " << i;
+        EXPECT_EQ(dancer->uvs[i], values_of<2>(i, uv_value)) << "texture point " << i;
+    }
+    EXPECT_EQ(dancer->posed, dancer->vertices);
+    ASSERT_EQ(dancer->parts.size(), 2u);
+    EXPECT_EQ(dancer->parts[0].texture_name, "body");
+    using Faces = std::vector<std::array<uint32_t, 6>>;
+    EXPECT_EQ(dancer->parts[0].faces, (Faces{face_of(kDistinctFaces[2]), face_of(kDistinctFaces[0]), face_of(kDistinctFaces[1])}));
+    EXPECT_EQ(dancer->parts[1].texture_name, "arm");
+    EXPECT_EQ(dancer->parts[1].faces, (Faces{face_of(kDistinctFaces[1])}));
+}
+
+TEST(DancerLoad, EveryLinkAndCameraKeyIsReadFromItsPlace) {
+    const TinyDancer tiny = distinct_dancer();
+    std::optional<Dancer> dancer = Dancer::load(tiny.files());
+    ASSERT_TRUE(dancer);
+    ASSERT_EQ(dancer->links.size(), 20u);
+    for (size_t k = 0; k < 20; ++k) {
+        EXPECT_EQ(dancer->links[k].members, tiny.links[k].members) << "link " << k;
+        EXPECT_EQ(dancer->links[k].matrix, values_of<16>(k, matrix_value)) << "link " << k;
+        EXPECT_EQ(dancer->links[k].pivot, values_of<3>(k, pivot_value)) << "link " << k;
+    }
+    EXPECT_EQ(dancer->shared, (std::vector<uint32_t>{4, 1, 5}));
+    EXPECT_EQ(dancer->camera_keys, tiny.camera);
+}
+
+// The file's frames lie frame by frame, each holding every bone's values; the clip keeps file
+// frames 0 and 2 of five. A skeleton file replaces the rest values of its clip only.
+TEST(DancerLoad, AClipOfThreeBonesReadsEachBonesRestAndFrameValuesFromTheirPlaces) {
+    std::optional<Dancer> dancer = Dancer::load(distinct_dancer().files());
+    ASSERT_TRUE(dancer);
+    for (const auto& [name, skeleton] : {std::pair{"b17", false}, std::pair{"b22", true}}) {
+        SCOPED_TRACE(name);
+        const Dancer::Clip& clip = dancer->clips.at(name);
+        EXPECT_EQ(clip.bone_names, (std::vector<std::string>{"pelvis", "spine", "neck"}));
+        ASSERT_EQ(clip.bones.size(), kDistinctBones);
+        for (size_t j = 0; j < kDistinctBones; ++j) {
+            const std::array<float, 6> rest = values_of<6>(j, skeleton ? skeleton_value : rest_value);
+            EXPECT_EQ(clip.bones[j].rest, (Dancer::Vec3{rest[0], rest[1], rest[2]})) << "bone " << j;
+            EXPECT_EQ(clip.bones[j].rest_rotation, (Dancer::Vec3{rest[3], rest[4], rest[5]})) << "bone " << j;
+            EXPECT_EQ(clip.bones[j].parent, static_cast<int32_t>(j) - 1) << "bone " << j;
+        }
+        ASSERT_EQ(clip.frame_count, 2);
+        ASSERT_EQ(clip.frames.size(), 2 * kDistinctBones);
+        for (size_t i = 0; i < 2; ++i) {
+            for (size_t j = 0; j < kDistinctBones; ++j) {
+                EXPECT_EQ(clip.frames[i * kDistinctBones + j], frame_values(2 * i, j)) << "clip frame " << i << " bone " << j;
+            }
+        }
+    }
+}
+
 TEST(DancerLoad, TheSyntheticFigureLoads) {
     const tc::DancerFigure figure = tc::dancer_figure();
     DancerFiles files;
@@ -61,6 +186,45 @@ TEST(DancerLoad, TheSyntheticFigureLoads) {
         ASSERT_TRUE(dancer->clips.count(name)) << name;
         EXPECT_EQ(dancer->clips.at(name).bones.size(), 15u);
         EXPECT_GT(dancer->clips.at(name).frame_count, 100);
+    }
+}
+
+// Where each bone of a clip stands at rest, unturned: its rest offsets added up its chain.
+std::vector<Dancer::Vec3> rest_places(const Dancer::Clip& clip) {
+    std::vector<Dancer::Vec3> places;
+    for (const Dancer::Bone& bone : clip.bones) {
+        Dancer::Vec3 place = bone.rest;
+        const int32_t parent = bone.parent;
+        if (parent >= 0) {
+            for (size_t a = 0; a < 3; ++a) place[a] += places.at(static_cast<size_t>(parent))[a];
+        }
+        places.push_back(place);
+    }
+    return places;
+}
+
+// The figure's motions were made for it at full size and its skeleton files fit them to it: with
+// them every bone stands at rest on its link's pivot, without them none does.
+TEST(DancerLoad, TheSyntheticFiguresSkeletonsPutEveryBoneOnItsLinksPivot) {
+    const tc::DancerFigure figure = tc::dancer_figure(tc::FigureSize::kSmall);
+    for (const bool skeletons : {true, false}) {
+        DancerFiles files;
+        for (const auto& [name, bytes] : figure.files) {
+            if (skeletons || !name.ends_with(".ski")) files.store(name, kav::test::as_text(bytes));
+        }
+        std::optional<Dancer> dancer = Dancer::load(files);
+        ASSERT_TRUE(dancer);
+        for (const auto& [name, clip] : dancer->clips) {
+            const std::vector<Dancer::Vec3> places = rest_places(clip);
+            ASSERT_EQ(places.size(), 15u);
+            size_t on_pivot = 0;
+            for (size_t j = 0; j < places.size(); ++j) {
+                const Dancer::Vec3& pivot = dancer->links[j].pivot;
+                on_pivot += std::abs(places[j][0] - pivot[0]) < 1e-5f && std::abs(places[j][1] - pivot[1]) < 1e-5f &&
+                            std::abs(places[j][2] - pivot[2]) < 1e-5f;
+            }
+            EXPECT_EQ(on_pivot, skeletons ? 15u : 0u) << name;
+        }
     }
 }
 

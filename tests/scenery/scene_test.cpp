@@ -20,8 +20,9 @@ using kav::Scene;
 
 // A document with one model of four points and four texture points whose parts are `parts`,
 // the materials "sky" -> "sky_texture" and "ground" -> "ground_texture", and one camera frame.
+// No coordinate is 0, so that index 0 and a corner that reads zeros tell apart.
 std::string document(const std::string& parts, const std::string& camera = "[[0,0,0,0,1,0]]") {
-    return R"({"models":[{"positions":[0,0,0, 1,2,3, 4,5,6, 7,8,9],"uvs":[0,0, 0.25,0.5, 0.75,1, 1,1],"parts":[)" + parts +
+    return R"({"models":[{"positions":[-0.5,1.5,-2.5, 1,2,3, 4,5,6, 7,8,9],"uvs":[0.125,0.375, 0.25,0.5, 0.75,1, 1,1],"parts":[)" + parts +
            R"(]}],"materials":{"sky":"sky_texture","ground":"ground_texture"},"camera":)" + camera + "}";
 }
 
@@ -113,12 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaceCase{"SixIndices", "[1,2,3,1,2,3]", {1, 2, 3, 0.25f, 0.5f, 4, 5, 6, 0.75f, 1, 7, 8, 9, 1, 1}},
         FaceCase{"FiveNumbersAreSkipped", "[0,1,2,0,1]", {}},
-        FaceCase{"FurtherElementsIgnored", "[0,1,2,0,1,2,9]", {0, 0, 0, 0, 0, 1, 2, 3, 0.25f, 0.5f, 4, 5, 6, 0.75f, 1}},
+        FaceCase{"FurtherElementsIgnored", "[0,1,2,0,1,2,9]", {-0.5f, 1.5f, -2.5f, 0.125f, 0.375f, 1, 2, 3, 0.25f, 0.5f, 4, 5, 6, 0.75f, 1}},
         FaceCase{"NotAnArrayIsSkipped", "{\"a\":1}", {}},
         FaceCase{"PointBeyondPositionsReadsZero", "[4,1,9999999999,3,4,1]", {0, 0, 0, 1, 1, 1, 2, 3, 0, 0, 0, 0, 0, 0.25f, 0.5f}},
-        FaceCase{"NonNumbersCountAsIndexZero", "[\"2\",null,[1],0,true,1]", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.25f, 0.5f}},
+        FaceCase{"NonNumbersCountAsIndexZero", "[\"2\",null,[1],0,true,1]",
+                 {-0.5f, 1.5f, -2.5f, 0.125f, 0.375f, -0.5f, 1.5f, -2.5f, 0.125f, 0.375f, -0.5f, 1.5f, -2.5f, 0.25f, 0.5f}},
         FaceCase{"NegativeIndicesReadZero", "[-1,2,-3,-1,1,-2]", {0, 0, 0, 0, 0, 4, 5, 6, 0.25f, 0.5f, 0, 0, 0, 0, 0}},
-        FaceCase{"FractionsTruncate", "[1.9,0,0,2.5,0,0]", {1, 2, 3, 0.75f, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
+        FaceCase{"FractionsTruncate", "[1.9,0,0,2.5,0,0]",
+                 {1, 2, 3, 0.75f, 1, -0.5f, 1.5f, -2.5f, 0.125f, 0.375f, -0.5f, 1.5f, -2.5f, 0.125f, 0.375f}}),
     [](const testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
 
 TEST(SceneFaces, ValuesThatAreNotNumbersReadZero) {

@@ -206,12 +206,17 @@ void build_body(DancerFigure& figure) {
     b.finish(figure);
 }
 
-// The bones' rest values: each joint relative to its parent's, unturned.
-std::vector<std::array<float, 6>> rest_values() {
+// The bones' rest values: each joint relative to its parent's, unturned. The motions were made
+// for the figure at full size; each clip's skeleton file fits them to the shrunk figure, so that
+// at rest every bone stands at its link's pivot.
+enum class Fit { kFullSize, kShrunk };
+
+std::vector<std::array<float, 6>> rest_values(Fit fit) {
+    const auto joint_at = [fit](int bone) { return fit == Fit::kShrunk ? joint_of(bone) : kBones[bone].joint; };
     std::vector<std::array<float, 6>> rest;
     for (int bone = 0; bone < kBoneCount; ++bone) {
-        const Vec3 joint = joint_of(bone);
-        const Vec3 parent = kBones[bone].parent >= 0 ? joint_of(kBones[bone].parent) : Vec3{};
+        const Vec3 joint = joint_at(bone);
+        const Vec3 parent = kBones[bone].parent >= 0 ? joint_at(kBones[bone].parent) : Vec3{};
         rest.push_back({joint[0] - parent[0], joint[1] - parent[1], joint[2] - parent[2], 0, 0, 0});
     }
     return rest;
@@ -221,7 +226,7 @@ std::vector<std::array<float, 6>> rest_values() {
 // legs step in place or to the side, while the body sways or turns.
 MotionSpec dance(int c, int file_frames) {
     MotionSpec motion;
-    const std::vector<std::array<float, 6>> rest = rest_values();
+    const std::vector<std::array<float, 6>> rest = rest_values(Fit::kFullSize);
     for (int bone = 0; bone < kBoneCount; ++bone) {
         const BonePlace& place = kBones[bone];
         motion.bones.push_back({place.name, place.parent >= 0 ? kBones[place.parent].name : place.name,
@@ -368,13 +373,13 @@ DancerFigure dancer_figure(FigureSize size) {
     DancerFigure figure;
     build_body(figure);
     figure.files["nonstop.cam"] = make_cam(camera_paths(small));
-    const std::vector<std::array<float, 6>> rest = rest_values();
+    const std::vector<std::array<float, 6>> fitted = rest_values(Fit::kShrunk);
     const std::vector<std::string>& clips = dancer_clip_names();
     for (size_t c = 0; c < clips.size(); ++c) {
         // Five to seven seconds of dancing; some clips have one file frame more than they keep.
         const int file_frames = small ? 16 : 300 + 20 * static_cast<int>(c % 6) + static_cast<int>(c % 2);
         figure.files[clips[c] + ".mcf"] = make_mcf(dance(static_cast<int>(c), file_frames));
-        figure.files[clips[c] + ".ski"] = make_ski(rest);
+        figure.files[clips[c] + ".ski"] = make_ski(fitted);
     }
     // The first line is a title; a later line for a material already named does not count.
     figure.materials = "synthetic dancer materials\nSkin01.tga SKIN\nShirt01.TGA  shirt\nPants02.tga skin\n";

@@ -1,5 +1,6 @@
 // The dancer's file formats for test discs: the model (.3dm), links (.con), camera keys (.cam),
-// motions (.mcf) and skeletons (.ski), written from plain descriptions.
+// motions (.mcf) and skeletons (.ski), written from plain descriptions. The bytes the game does not
+// read (header tails, paddings, record heads, name fields after their end) carry noise.
 #pragma once
 
 #include <array>

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "extract/sound_rom.h"
+#include "tools/test_content/le_writer.h"
 
 namespace kav::test_content {
 
@@ -55,7 +56,8 @@ SoundRom make_sound_rom(const std::vector<RomSound>& sounds) {
         const std::vector<uint8_t> bytes = encode_adpcm(sound.samples);
         const uint32_t start = static_cast<uint32_t>(out.rom.size());
         out.rom.insert(out.rom.end(), bytes.begin(), bytes.end());
-        uint8_t record[kav::extract::kSoundRecordBytes] = {};
+        uint8_t record[kav::extract::kSoundRecordBytes];  // the bytes between the fields are not read
+        std::fill(std::begin(record), std::end(record), kUnreadByte);
         record[0] = sound.pitch;
         put_address(record, 4, start);
         put_address(record, 7, static_cast<uint32_t>(out.rom.size() - 1));
