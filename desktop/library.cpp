@@ -5,7 +5,9 @@
 #include <system_error>
 #include <thread>
 
+#include "desktop/extraction_lock.h"
 #include "desktop/files.h"
+#include "desktop/staging_folder.h"
 #include "documents/ascii.h"
 #include "documents/json.h"
 #include "extract/extractor.h"
@@ -43,42 +45,34 @@ bool stays_inside(std::string_view relative) {
     }
 }
 
-// A folder that grows beside `target` ("<target>.new") and replaces it only once complete.
-class StagingFolder {
-public:
-    explicit StagingFolder(fs::path target) : target_(std::move(target)), path_(target_.string() + ".new") {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
+// The code of an extraction that may not start: "" when this process holds the lock.
+std::string refusal(const ExtractionLock& lock) {
+    switch (lock.state()) {
+        case ExtractionLock::State::kHeld: return {};
+        case ExtractionLock::State::kBusy: return "busy";
+        case ExtractionLock::State::kUnavailable: break;
     }
-    ~StagingFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
+    return "no-space";  // the data folder takes no file
+}
+
+// Both folders an extraction rebuilds; the caller holds the lock.
+void settle_extracted_folders() {
+    settle_interrupted_swap(library_folder());
+    settle_interrupted_swap(sounds_folder());
+}
+
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
+// Runs a driver's body; what escapes it becomes its error code, the lock and the staging folder
+// having been given back on the way out.
+template <typename Body>
+std::string guarded(const Body& body) {
+    try {
+        return body();
+    } catch (...) {
+        return kav::extract::code_of_escaped_exception();
     }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-    // Moves the staged folder into the target's place; the old target stays when that fails.
-    bool replace_target() {
-        const fs::path old = target_.string() + ".old";
-        std::error_code error;
-        fs::remove_all(old, error);
-        fs::rename(target_, old, error);  // fails harmlessly when there is no target yet
-        error.clear();
-        fs::rename(path_, target_, error);
-        if (error) {
-            fs::rename(old, target_, error);
-            return false;
-        }
-        fs::remove_all(old, error);
-        return true;
-    }
-
-private:
-    fs::path target_;
-    fs::path path_;
-};
+}
 
 }  // namespace
 
@@ -105,47 +99,67 @@ int extraction_workers() {
     return static_cast<int>(std::clamp(cores, 1u, static_cast<unsigned>(kMaxExtractionWorkers)));
 }
 
-std::string extract_game(const fs::path& image, const Progress& progress, int workers) {
-    kav::extract::Extractor extractor;
-    if (!extractor.open([image] { return std::make_unique<DiscFile>(image); })) return extractor.error();
+std::string extract_game(const fs::path& image, const Progress& progress, int workers, const std::atomic<bool>* stop) {
+    return guarded([&]() -> std::string {
+        const ExtractionLock lock(data_folder());
+        if (std::string refused = refusal(lock); !refused.empty()) return refused;
+        settle_extracted_folders();
 
-    // The new library grows in a staging folder; the old one stays in place until it is complete.
-    StagingFolder staging(library_folder());
-    std::atomic<int> files{0};
-    const std::string error = extractor.run(
-        workers,
-        [&](kav::extract::OutputFile&& file) -> std::string {
-            if (!stays_inside(file.path)) return "damaged";
-            if (!write_file(staging.path() / file.path, file.bytes.data(), file.bytes.size())) return "no-space";
-            ++files;
-            return {};
-        },
-        progress);
-    if (!error.empty()) return error;
+        kav::extract::Extractor extractor;
+        if (!extractor.open([image] { return std::make_unique<DiscFile>(image); })) return extractor.error();
 
-    const std::string index = "{\"version\":2,\"source\":" + desktop::quoted(image.filename().string()) +
-                              ",\"files\":" + std::to_string(files.load()) + "}\n";
-    if (!write_file_replacing(staging.path() / "library.json", index)) return "no-space";
-    return staging.replace_target() ? "" : "no-space";
+        // The new library grows in a staging folder; the old one stays in place until it is complete.
+        StagingFolder staging(library_folder());
+        std::atomic<int> files{0};
+        const std::string error = extractor.run(
+            workers,
+            [&](kav::extract::OutputFile&& file) -> std::string {
+                if (!stays_inside(file.path)) return "damaged";
+                if (!write_file(staging.path() / file.path, file.bytes.data(), file.bytes.size())) return "no-space";
+                ++files;
+                return {};
+            },
+            progress, stop);
+        if (!error.empty()) return error;
+
+        const std::string index = "{\"version\":2,\"source\":" + desktop::quoted(image.filename().string()) +
+                                  ",\"files\":" + std::to_string(files.load()) + "}\n";
+        if (!write_file_replacing(staging.path() / "library.json", index)) return "no-space";
+        if (stopped(stop)) return "cancelled";
+        return staging.replace_target() ? "" : "no-space";
+    });
 }
 
-std::string extract_sounds(const fs::path& rom_path, const Progress& progress) {
-    const std::optional<std::vector<uint8_t>> table = read_file(library_folder() / "kav.bin");
-    const std::optional<std::vector<uint8_t>> rom = read_file(rom_path);
-    if (!table || !rom) return "wrong-sound-rom";
-    const std::vector<std::vector<uint8_t>> sounds = kav::extract::decode_sounds(*table, *rom);
-    if (sounds.empty()) return "wrong-sound-rom";
+std::string extract_sounds(const fs::path& rom_path, const Progress& progress, const std::atomic<bool>* stop) {
+    return guarded([&]() -> std::string {
+        const ExtractionLock lock(data_folder());
+        if (std::string refused = refusal(lock); !refused.empty()) return refused;
+        settle_extracted_folders();
 
-    // As for the library: the old sound folder stays until the new one is complete.
-    StagingFolder staging(sounds_folder());
-    for (size_t i = 0; i < sounds.size(); ++i) {
-        const fs::path file = staging.path() / (std::to_string(i) + ".wav");
-        if (!write_file(file, sounds[i].data(), sounds[i].size())) return "no-space";
-        if (progress) progress(static_cast<int>(100u * (i + 1) / sounds.size()));
-    }
-    const std::string count = "{\"count\":" + std::to_string(sounds.size()) + "}\n";
-    if (!write_file(staging.path() / "sounds.json", count.data(), count.size())) return "no-space";
-    return staging.replace_target() ? "" : "no-space";
+        const std::optional<std::vector<uint8_t>> table = read_file(library_folder() / "kav.bin");
+        const std::optional<std::vector<uint8_t>> rom = read_file(rom_path);
+        if (!table || !rom) return "wrong-sound-rom";
+        const std::vector<std::vector<uint8_t>> sounds = kav::extract::decode_sounds(*table, *rom);
+        if (sounds.empty()) return "wrong-sound-rom";
+
+        // As for the library: the old sound folder stays until the new one is complete.
+        StagingFolder staging(sounds_folder());
+        for (size_t i = 0; i < sounds.size(); ++i) {
+            if (stopped(stop)) return "cancelled";
+            const fs::path file = staging.path() / (std::to_string(i) + ".wav");
+            if (!write_file(file, sounds[i].data(), sounds[i].size())) return "no-space";
+            if (progress) progress(static_cast<int>(100u * (i + 1) / sounds.size()));
+        }
+        const std::string count = "{\"count\":" + std::to_string(sounds.size()) + "}\n";
+        if (!write_file(staging.path() / "sounds.json", count.data(), count.size())) return "no-space";
+        if (stopped(stop)) return "cancelled";
+        return staging.replace_target() ? "" : "no-space";
+    });
+}
+
+void recover_interrupted_extraction() {
+    const ExtractionLock lock(data_folder());
+    if (lock.state() == ExtractionLock::State::kHeld) settle_extracted_folders();
 }
 
 bool Library::open() {

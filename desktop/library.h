@@ -2,6 +2,7 @@
 // asset keys and chart names to files.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -32,17 +33,27 @@ using Progress = std::function<void(int percent)>;
 constexpr int kMaxExtractionWorkers = 4;
 int extraction_workers();
 
-// Extracts the disc image into the library on `workers` threads. Returns "" or the error code. The
-// new library is built beside the old one and replaces it only once complete, so a failure keeps
-// the old one. `progress` may be called on any of the workers, one call at a time.
+// Extracts the disc image into the library on `workers` threads. Returns "" or the error code: the
+// extractor's, "no-space", "no-memory", "busy" at once when another extraction (of the disc or
+// the sound ROM, in any process) holds the data folder, which it leaves untouched, or
+// "cancelled" when `stop` was set before the new library took the old one's place. The new
+// library is built beside the old one and replaces it only once complete, so a failure keeps the
+// old one. `progress` may be called on any of the workers, one call at a time.
 std::string extract_game(const std::filesystem::path& image, const Progress& progress,
-                         int workers = extraction_workers());
+                         int workers = extraction_workers(), const std::atomic<bool>* stop = nullptr);
 
 // Extracts the sound effects of the machine's sound ROM into the sfx folder, one WAVE file a sound
 // named by its number, with the library's sound table (so the disc comes first). Returns "" or
-// "wrong-sound-rom" (no table, an unreadable ROM, or one that does not belong to the table) or
-// "no-space". As for the library, a failure keeps the old sound folder.
-std::string extract_sounds(const std::filesystem::path& rom, const Progress& progress);
+// "wrong-sound-rom" (no table, an unreadable ROM, or one that does not belong to the table),
+// "no-space", "no-memory", "busy" or "cancelled", as for the library; a failure keeps the old
+// sound folder.
+std::string extract_sounds(const std::filesystem::path& rom, const Progress& progress,
+                           const std::atomic<bool>* stop = nullptr);
+
+// Puts back a library or sound folder that a process ending in the middle of its swap left aside,
+// and clears what interrupted extractions left; does nothing while an extraction runs. The
+// program calls it as it starts; the extractions do the same first thing.
+void recover_interrupted_extraction();
 
 class Library {
 public:

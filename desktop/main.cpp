@@ -10,6 +10,7 @@
 #include "desktop/library.h"
 #include "desktop/platform.h"
 #include "desktop/screen_host.h"
+#include "desktop/signal_stop.h"
 
 namespace kav::desktop {
 namespace {
@@ -30,6 +31,9 @@ void print_help() {
         kVersion);
 }
 
+// Whether the progress bar's line waits for its end.
+bool g_bar_open = false;
+
 // A one-line bar redrawn in place, only when a person watches standard error.
 Progress terminal_progress() {
     if (!isatty(STDERR_FILENO)) return {};
@@ -37,7 +41,8 @@ Progress terminal_progress() {
         const int filled = percent * 40 / 100;
         std::fprintf(stderr, "\r[%.*s%.*s] %3d%%", filled, "========================================", 40 - filled,
                      "                                        ", percent);
-        if (percent >= 100) std::fputc('\n', stderr);
+        g_bar_open = percent < 100;
+        if (!g_bar_open) std::fputc('\n', stderr);
         std::fflush(stderr);
     };
 }
@@ -48,12 +53,15 @@ int after_mode(int result) {
     return result == 2 ? 1 : 0;
 }
 
-int report_extraction(const std::string& code) {
+// Prints OK or the error code. An extraction that a signal stopped then ends by that signal.
+int report_extraction(const std::string& code, SignalStop& signals) {
     if (code.empty()) {
         std::printf("OK\n");
         return 0;
     }
+    if (g_bar_open) std::fputc('\n', stderr);
     std::fprintf(stderr, "%s\n", code.c_str());
+    if (code == "cancelled") signals.end_by_the_signal();
     return 1;
 }
 
@@ -64,14 +72,26 @@ int main(int argc, char** argv) {
     // operating system adds) is skipped.
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strcmp(a, "--play") == 0) return after_mode(run_game());
-        if (std::strcmp(a, "--keys") == 0) return after_mode(run_key_map());
-        if (std::strcmp(a, "--calibrate") == 0) return after_mode(run_calibration());
+        if (std::strcmp(a, "--play") == 0) {
+            recover_interrupted_extraction();
+            return after_mode(run_game());
+        }
+        if (std::strcmp(a, "--keys") == 0) {
+            recover_interrupted_extraction();
+            return after_mode(run_key_map());
+        }
+        if (std::strcmp(a, "--calibrate") == 0) {
+            recover_interrupted_extraction();
+            return after_mode(run_calibration());
+        }
         if (i + 1 < argc && std::strcmp(a, "--extract") == 0) {
-            return report_extraction(extract_game(argv[i + 1], terminal_progress()));
+            SignalStop signals;
+            return report_extraction(extract_game(argv[i + 1], terminal_progress(), extraction_workers(), signals.flag()),
+                                     signals);
         }
         if (i + 1 < argc && std::strcmp(a, "--sounds") == 0) {
-            return report_extraction(extract_sounds(argv[i + 1], terminal_progress()));
+            SignalStop signals;
+            return report_extraction(extract_sounds(argv[i + 1], terminal_progress(), signals.flag()), signals);
         }
         if (std::strcmp(a, "--help") == 0) {
             print_help();
@@ -82,6 +102,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    recover_interrupted_extraction();
     return run_launcher(argc, argv);
 }
 

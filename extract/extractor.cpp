@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <string_view>
+#include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "documents/ascii.h"
 #include "extract/bga_convert.h"
@@ -29,6 +33,16 @@ bool plain_with_stem(std::string_view name) { return is_plain_name(name) && is_p
 
 }  // namespace
 
+std::string code_of_escaped_exception() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "no-memory";
+    } catch (...) {
+        return "damaged";
+    }
+}
+
 bool has_suffix(std::string_view name, std::string_view suffix) {
     return name.size() >= suffix.size() && lower_ascii(name.substr(name.size() - suffix.size())) == suffix;
 }
@@ -46,15 +60,32 @@ bool Extractor::fail(const std::string& code) {
 bool Extractor::open(SourceMaker make_source) {
     make_source_ = std::move(make_source);
     if (!make_source_ || !image_.open(make_source_(), error_)) return false;
-    return prepare();
+    if (!prepare()) return false;
+    keep_last_task_of_each_path();
+    return true;
 }
 
-void Extractor::add_task(double weight, std::function<bool(TaskContext&, OutputFile&)> run) {
-    tasks_.push_back({weight, std::move(run)});
+void Extractor::add_task(double weight, std::string path, std::function<bool(TaskContext&, std::vector<uint8_t>&)> run) {
+    tasks_.push_back({weight, std::move(path), std::move(run)});
     total_weight_ += weight;
 }
 
-std::string Extractor::run(int workers, const FileTaker& take, const ProgressTaker& progress) {
+void Extractor::keep_last_task_of_each_path() {
+    std::vector<bool> kept(tasks_.size());
+    std::unordered_set<std::string_view> later_paths;
+    for (size_t i = tasks_.size(); i-- > 0;) kept[i] = later_paths.insert(tasks_[i].path).second;
+    std::vector<Task> plan;
+    total_weight_ = 0;
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+        if (!kept[i]) continue;
+        total_weight_ += tasks_[i].weight;
+        plan.push_back(std::move(tasks_[i]));
+    }
+    tasks_ = std::move(plan);
+}
+
+std::string Extractor::run(int workers, const FileTaker& take, const ProgressTaker& progress,
+                           const std::atomic<bool>* stop) {
     if (!error_.empty()) return error_;
     std::mutex mutex;
     size_t next = 0;
@@ -64,33 +95,44 @@ std::string Extractor::run(int workers, const FileTaker& take, const ProgressTak
     // whatever the workers, since a task's outcome depends only on the disc.
     size_t failed_task = tasks_.size();
     std::string first_error;
+    auto record_failure = [&](size_t index, const std::string& code) {
+        if (first_error.empty() || index < failed_task) {
+            failed_task = index;
+            first_error = code;
+        }
+    };
+    // What escapes a task, its taker or the progress (an allocation the system refuses, an
+    // exception of a library) ends here, at the worker's edge, as the failure of the task in hand.
     auto work = [&](CdImage& image) {
         TaskContext context{image, {}};
-        while (true) {
-            size_t index = 0;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!first_error.empty() || next >= tasks_.size()) return;
-                index = next++;
-            }
-            const Task& task = tasks_[index];
-            OutputFile file;
-            context.error.clear();
-            std::string code;
-            if (!task.run(context, file)) code = context.error.empty() ? "damaged" : context.error;
-            else code = take(std::move(file));
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!code.empty()) {
-                if (index < failed_task) {
-                    failed_task = index;
-                    first_error = code;
+        size_t index = 0;
+        try {
+            while (true) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (!first_error.empty() || next >= tasks_.size() || (stop && stop->load())) return;
+                    index = next++;
                 }
-                return;
+                const Task& task = tasks_[index];
+                OutputFile file{task.path, {}};
+                context.error.clear();
+                std::string code;
+                if (!task.run(context, file.bytes)) code = context.error.empty() ? "damaged" : context.error;
+                else code = take(std::move(file));
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!code.empty()) {
+                    record_failure(index, code);
+                    return;
+                }
+                done += task.weight;
+                const int percent = total_weight_ > 0 ? std::min(100, static_cast<int>(done / total_weight_ * 100.0)) : 100;
+                if (percent > shown && progress) progress(percent);
+                shown = std::max(shown, percent);
             }
-            done += task.weight;
-            const int percent = total_weight_ > 0 ? std::min(100, static_cast<int>(done / total_weight_ * 100.0)) : 100;
-            if (percent > shown && progress) progress(percent);
-            shown = std::max(shown, percent);
+        } catch (...) {
+            const std::string code = code_of_escaped_exception();
+            std::lock_guard<std::mutex> lock(mutex);
+            record_failure(index, code);
         }
     };
 
@@ -102,7 +144,15 @@ std::string Extractor::run(int workers, const FileTaker& take, const ProgressTak
         if (image->open(make_source_(), ignored)) images.push_back(std::move(image));
     }
     std::vector<std::thread> threads;
-    for (const std::unique_ptr<CdImage>& image : images) threads.emplace_back(work, std::ref(*image));
+    threads.reserve(images.size());
+    for (const std::unique_ptr<CdImage>& image : images) {
+        // A system that gives no more threads leaves the work to the workers that started.
+        try {
+            threads.emplace_back(work, std::ref(*image));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     work(image_);
     for (std::thread& thread : threads) thread.join();
 
@@ -110,26 +160,29 @@ std::string Extractor::run(int workers, const FileTaker& take, const ProgressTak
         error_ = first_error;
         return error_;
     }
+    // Without a failure, only a stop leaves tasks that never started.
+    if (next < tasks_.size()) {
+        error_ = "cancelled";
+        return error_;
+    }
     if (shown < 100 && progress) progress(100);
     return {};
 }
 
 void Extractor::add_copy(const std::string& disc_path, const std::string& library_path, double weight) {
-    add_task(weight, [disc_path, library_path](TaskContext& x, OutputFile& file) {
+    add_task(weight, library_path, [disc_path](TaskContext& x, std::vector<uint8_t>& out) {
         std::optional<std::vector<uint8_t>> bytes = x.image.read_file(disc_path);
         if (!bytes) return x.fail("wrong-disc");
-        file.path = library_path;
-        file.bytes = std::move(*bytes);
+        out = std::move(*bytes);
         return true;
     });
 }
 
 void Extractor::add_image(Bytes archive, uint64_t offset, uint64_t size, const std::string& library_path) {
-    add_task(1, [archive, offset, size, library_path](TaskContext& x, OutputFile& file) {
+    add_task(1, library_path, [archive, offset, size](TaskContext& x, std::vector<uint8_t>& out) {
         std::optional<Image> image = decode_ptx(archive->data() + offset, static_cast<size_t>(size));
         if (!image) return x.fail("damaged");
-        file.path = library_path;
-        file.bytes = png_of(*image);
+        out = png_of(*image);
         return true;
     });
 }
@@ -157,24 +210,22 @@ bool Extractor::prepare() {
         if (!plain_with_stem(title.name)) return fail("damaged");
         const std::string path = "Kav/DATAS/TITLE/" + title.name;
         const std::string out = "png/title/" + stem_of(title.name) + ".png";
-        add_task(1, [path, out](TaskContext& x, OutputFile& file) {
+        add_task(1, out, [path](TaskContext& x, std::vector<uint8_t>& png) {
             std::optional<std::vector<uint8_t>> bytes = x.image.read_file(path);
             if (!bytes) return x.fail("read-failed");
             std::optional<Image> image = decode_ptx(bytes->data(), bytes->size());
             if (!image) return x.fail("damaged");
-            file.path = out;
-            file.bytes = png_of(*image);
+            png = png_of(*image);
             return true;
         });
     }
 
-    add_task(30, [](TaskContext& x, OutputFile& file) {
+    add_task(30, "png/intro.png", [](TaskContext& x, std::vector<uint8_t>& png) {
         std::optional<std::vector<uint8_t>> bytes = x.image.read_file("Kav/INTRO.ANI");
         if (!bytes) return x.fail("wrong-disc");
         std::optional<Image> sheet = intro_sheet(*bytes);
         if (!sheet) return x.fail("damaged");
-        file.path = "png/intro.png";
-        file.bytes = png_of(*sheet);
+        png = png_of(*sheet);
         return true;
     });
 
@@ -183,13 +234,12 @@ bool Extractor::prepare() {
         if (!plain_with_stem(chart.name)) return fail("damaged");
         const std::string path = "Kav/DATAS/STEP/" + chart.name;
         const std::string name = chart.name;
-        add_task(0.3, [path, name](TaskContext& x, OutputFile& file) {
+        add_task(0.3, "charts/" + stem_of(name) + ".json", [path, name](TaskContext& x, std::vector<uint8_t>& out) {
             std::optional<std::vector<uint8_t>> bytes = x.image.read_file(path);
             if (!bytes) return x.fail("read-failed");
             std::string json = stf_to_json(*bytes, name);
             if (json.empty()) return x.fail("damaged");
-            file.path = "charts/" + stem_of(name) + ".json";
-            file.bytes.assign(json.begin(), json.end());
+            out.assign(json.begin(), json.end());
             return true;
         });
     }
@@ -208,12 +258,10 @@ bool Extractor::prepare() {
         if (!track.audio) continue;
         char out[32];
         std::snprintf(out, sizeof out, "wav/track%02d.wav", track.number);
-        const std::string path = out;
-        add_task(track.frame_count / 150.0, [track, path](TaskContext& x, OutputFile& file) {
+        add_task(track.frame_count / 150.0, out, [track](TaskContext& x, std::vector<uint8_t>& bytes) {
             std::optional<std::vector<uint8_t>> wav = x.image.read_audio_wav(track);
             if (!wav) return x.fail("read-failed");
-            file.path = path;
-            file.bytes = std::move(*wav);
+            bytes = std::move(*wav);
             return true;
         });
     }
@@ -239,20 +287,17 @@ bool Extractor::plan_resources() {
             if (has_suffix(entry.name, ".bga")) {
                 const std::string name = entry.name;
                 const uint64_t offset = entry.offset, size = entry.size;
-                add_task(0.3, [archive, offset, size, name, a](TaskContext& x, OutputFile& out) {
+                add_task(0.3, "bga/" + a + ".json", [archive, offset, size, name](TaskContext& x, std::vector<uint8_t>& out) {
                     std::string json = bga_to_json({archive->data() + offset, static_cast<size_t>(size)}, name);
                     if (json.empty()) return x.fail("damaged");
-                    out.path = "bga/" + a + ".json";
-                    out.bytes.assign(json.begin(), json.end());
+                    out.assign(json.begin(), json.end());
                     return true;
                 });
             } else if (has_suffix(entry.name, ".spr")) {
                 const uint64_t offset = entry.offset, size = entry.size;
-                const std::string path = "spr/" + a + "/" + lower_ascii(entry.name);
-                add_task(0.1, [archive, offset, size, path](TaskContext&, OutputFile& out) {
-                    out.path = path;
-                    out.bytes.assign(archive->begin() + static_cast<std::ptrdiff_t>(offset),
-                                     archive->begin() + static_cast<std::ptrdiff_t>(offset + size));
+                add_task(0.1, "spr/" + a + "/" + lower_ascii(entry.name), [archive, offset, size](TaskContext&, std::vector<uint8_t>& out) {
+                    out.assign(archive->begin() + static_cast<std::ptrdiff_t>(offset),
+                               archive->begin() + static_cast<std::ptrdiff_t>(offset + size));
                     return true;
                 });
             } else if (has_suffix(entry.name, ".ptx") && entry.size >= 16 && std::memcmp(data, "PTX\0", 4) == 0) {

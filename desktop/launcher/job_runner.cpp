@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "extract/extractor.h"
+
 namespace kav::desktop {
 
 JobRunner::JobRunner(std::function<void()> wake) : wake_(std::move(wake)) {}
 
 JobRunner::~JobRunner() {
+    stop();
     if (worker_.joinable()) worker_.join();
 }
 
@@ -18,12 +21,24 @@ bool JobRunner::start(ExtractionDriver driver, std::filesystem::path path) {
     }
     // The previous job's thread has made its last post; it ends at once.
     if (worker_.joinable()) worker_.join();
-    worker_ = std::thread([this, driver = std::move(driver), path = std::move(path)] {
-        const std::string code = driver(path, [this](int percent) { post({false, percent, {}}); });
-        post({true, 0, code});
-    });
+    stop_ = false;
+    try {
+        worker_ = std::thread([this, driver = std::move(driver), path = std::move(path)] {
+            std::string code;
+            try {
+                code = driver(path, [this](int percent) { post({false, percent, {}}); }, stop_);
+            } catch (...) {
+                code = kav::extract::code_of_escaped_exception();
+            }
+            post({true, 0, code});
+        });
+    } catch (...) {
+        post({true, 0, kav::extract::code_of_escaped_exception()});
+    }
     return true;
 }
+
+void JobRunner::stop() { stop_ = true; }
 
 bool JobRunner::running() const {
     std::lock_guard<std::mutex> lock(mutex_);

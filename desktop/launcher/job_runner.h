@@ -4,6 +4,7 @@
 // function that schedules a drain on its main loop); the main thread then takes the posts.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -16,8 +17,10 @@
 
 namespace kav::desktop {
 
-// The extraction a job runs: extract_game or extract_sounds, or a stand-in in tests.
-using ExtractionDriver = std::function<std::string(const std::filesystem::path& path, const Progress& progress)>;
+// The extraction a job runs: extract_game or extract_sounds, or a stand-in in tests. It watches
+// `stop` and, once it is set, ends at its next safe point.
+using ExtractionDriver = std::function<std::string(const std::filesystem::path& path, const Progress& progress,
+                                                   const std::atomic<bool>& stop)>;
 
 // A progress value (finished false) or the job's end with its error code, empty on success.
 struct JobPost {
@@ -31,13 +34,17 @@ struct JobPost {
 class JobRunner {
 public:
     explicit JobRunner(std::function<void()> wake);
-    // Waits for a running job.
+    // Stops a running job and waits for it to end.
     ~JobRunner();
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
 
-    // Starts the driver on the path on the worker thread; false when a job still runs.
+    // Starts the driver on the path on the worker thread; false when a job still runs. A job whose
+    // thread the system refuses, or whose driver lets an exception out, ends with the code of
+    // code_of_escaped_exception.
     bool start(ExtractionDriver driver, std::filesystem::path path);
+    // Asks a running job to stop at its next safe point; its end is still posted.
+    void stop();
     // True from start until the job's last post has been made.
     bool running() const;
     // The posts made since the last call, oldest first. Main thread.
@@ -50,6 +57,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<JobPost> posts_;
     bool running_ = false;
+    std::atomic<bool> stop_{false};
     std::thread worker_;
 };
 

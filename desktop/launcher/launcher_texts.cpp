@@ -10,8 +10,8 @@ struct TextRow {
     std::string_view key, en, es;
 };
 
-// The last seven keys are the extraction's error codes, so a code is shown by looking it up.
-constexpr std::array<TextRow, 41> kLauncherTexts = {{
+// The last nine keys are the extraction's error codes, so a code is shown by looking it up.
+constexpr std::array<TextRow, 43> kLauncherTexts = {{
     {"instructions", "Instructions", "Instrucciones"},
     {"loadOriginals", "Load the original files from your own copy of the game:",
      "Carga los archivos originales de tu propia copia del juego:"},
@@ -60,6 +60,9 @@ constexpr std::array<TextRow, 41> kLauncherTexts = {{
     {"read-failed", "Part of that CHD could not be read.", "No pude leer una parte de ese CHD."},
     {"wrong-sound-rom", "That file is not the game's sound ROM (kav10.u9).",
      "Ese archivo no es la ROM de sonidos del juego (kav10.u9)."},
+    {"busy", "Another extraction is running; try again when it has finished.",
+     "Hay otra extracción en curso; vuelve a intentarlo cuando termine."},
+    {"no-memory", "There is not enough memory to extract that CHD.", "No hay memoria suficiente para extraer ese CHD."},
 }};
 
 }  // namespace

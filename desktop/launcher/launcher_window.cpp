@@ -1,6 +1,8 @@
 // The launcher's GTK 3 widgets. They only show the launcher model and forward the user's actions
 // to it; the model decides every text, enabled state and setting.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +58,13 @@ public:
         gtk_widget_grab_focus(choose_disc_);
     }
 
-    bool job_running() const { return runner_.running(); }
+    // The window goes at once; a running job stops at its next safe point as the launcher is
+    // destroyed.
+    void close() {
+        runner_.stop();
+        gtk_widget_hide(window_);
+        gdk_display_flush(gdk_display_get_default());
+    }
 
 private:
     // ---- building -------------------------------------------------------------------------------
@@ -376,10 +384,13 @@ private:
         if (!model_.start_job(kind)) return;
         render_controls();
         render_status();
-        const ExtractionDriver disc = [](const std::filesystem::path& image, const Progress& progress) {
-            return extract_game(image, progress);
+        const ExtractionDriver disc = [](const std::filesystem::path& image, const Progress& progress,
+                                         const std::atomic<bool>& stop) {
+            return extract_game(image, progress, extraction_workers(), &stop);
         };
-        runner_.start(kind == JobKind::kDisc ? disc : ExtractionDriver(extract_sounds), path);
+        const ExtractionDriver sounds = [](const std::filesystem::path& rom, const Progress& progress,
+                                           const std::atomic<bool>& stop) { return extract_sounds(rom, progress, &stop); };
+        runner_.start(kind == JobKind::kDisc ? disc : sounds, path);
     }
 
     // The worker's posts, in the order it made them.
@@ -443,12 +454,19 @@ int run_launcher(int, char**) {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     gtk_window_set_default_icon_name("solvane");
 
+    // Ctrl-C in the terminal that started it, a closed terminal or the session's end close the
+    // launcher as its window's close button does.
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        g_unix_signal_add(signal, +[](gpointer) -> gboolean {
+            gtk_main_quit();
+            return G_SOURCE_CONTINUE;
+        }, nullptr);
+    }
+
     LauncherWindow launcher;
     launcher.start();
     gtk_main();
-    // Closed while extracting: the half-built library is a staging folder that the next
-    // extraction clears, and the finished one stays, so the job is simply abandoned.
-    if (launcher.job_running()) std::_Exit(0);
+    launcher.close();
     return 0;
 }
 

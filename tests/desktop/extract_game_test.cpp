@@ -1,11 +1,17 @@
 // The extraction as a user runs it: `solvane --extract` on a real chdman image of the synthetic
 // game disc, its output read back by independent tools.
 #include <gtest/gtest.h>
-
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <new>
 #include <set>
+#include <stdexcept>
+#include <thread>
 
 #include "desktop/files.h"
 #include "desktop/library.h"
@@ -33,6 +39,71 @@ Outcome extract(const fs::path& data_home, const fs::path& image) {
     return run;
 }
 
+// `solvane --extract` started in the background, as a second terminal would; its output goes to a
+// file.
+class BackgroundExtraction {
+public:
+    BackgroundExtraction(const fs::path& image, const fs::path& output) : output_(output) {
+        const std::string command = "exec '" + solvane().string() + "' --extract '" + image.string() + "' >'" +
+                                    output.string() + "' 2>&1";
+        char* const arguments[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+        // With the stop signals at their defaults, as a terminal starts a program, even when this
+        // process runs with them ignored.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int signal : {SIGINT, SIGHUP, SIGTERM}) sigaddset(&defaults, signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        if (posix_spawn(&pid_, "/bin/sh", nullptr, &attributes, arguments, environ) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~BackgroundExtraction() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    // Waits for the end: the raw wait status, and what it printed.
+    int finish(std::string* printed) {
+        int status = -1;
+        if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) pid_ = -1;
+        std::ifstream in(output_);
+        printed->assign(std::istreambuf_iterator<char>(in), {});
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    fs::path output_;
+};
+
+// Waits until a path exists; false after a minute.
+bool wait_for(const fs::path& path) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Every file below a folder, as paths relative to it.
+std::set<std::string> files_below(const fs::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) files.insert(fs::relative(entry.path(), folder));
+    return files;
+}
+
+std::string differences(const fs::path& a, const fs::path& b, int* status) {
+    return run_command("diff -r '" + a.string() + "' '" + b.string() + "' 2>&1", status);
+}
+
+// The disc whose archives repeat names (make-game-disc --duplicates).
+fs::path duplicates_disc() { return kav::test::shared_disc("duplicates", "--songs 1 --seconds 5 --duplicates"); }
+
 class ExtractGame : public testing::Test {
 protected:
     void SetUp() override {
@@ -47,6 +118,13 @@ protected:
     void TearDown() override {
         fs::remove_all(home_ / "solvane-2nd");
         fs::remove_all(scratch_);
+    }
+
+    // A library as an extraction of a disc named `source` leaves it, under the given name.
+    void make_library(const fs::path& folder, const std::string& source) {
+        ASSERT_TRUE(kav::desktop::write_file_replacing(folder / "png" / "hud.png", "picture"));
+        ASSERT_TRUE(kav::desktop::write_file_replacing(folder / "library.json",
+                                                       "{\"version\":2,\"source\":\"" + source + "\",\"files\":1}\n"));
     }
 
     fs::path disc_, home_, library_, scratch_;
@@ -179,13 +257,6 @@ TEST_F(ExtractGame, ADamagedArchiveFailsWithDamagedAndKeepsTheOldLibrary) {
     EXPECT_FALSE(fs::exists(home_ / "solvane-2nd" / "library.new"));
 }
 
-// Every file below a folder, as paths relative to it.
-std::set<std::string> files_below(const fs::path& folder) {
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) files.insert(fs::relative(entry.path(), folder));
-    return files;
-}
-
 TEST_F(ExtractGame, NamesFromTheDiscNeverLeaveTheLibrary) {
     // A one-song disc's tree, and the data folder five levels below a folder that is watched: a
     // name that climbs out of the library's picture folder would land in it.
@@ -243,6 +314,164 @@ TEST_F(ExtractGame, AnUnwritableDataFolderGivesNoSpace) {
     Outcome run = extract("/proc/self", disc_);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "no-space\n");
+}
+
+// What a swap of two renames leaves when the process ends between them: the library aside as
+// library.old, the sound folder as sfx.old, and a staging folder. Whatever starts next, and even
+// when it fails, puts both back and clears the rest.
+TEST_F(ExtractGame, AnInterruptedSwapIsUndoneByWhateverStartsNextEvenAFailingExtraction) {
+    const fs::path junk = scratch_ / "junk.chd";
+    ASSERT_TRUE(kav::desktop::write_file_replacing(junk, std::string(4096, 'x')));
+    const std::string program = "'" + solvane().string() + "'";
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string printed;  // all it prints, when it does not need a display
+    };
+    const Case cases[] = {
+        {"a failing extraction", program + " --extract '" + junk.string() + "'", "not-chd\n"},
+        {"a failing sound extraction", program + " --sounds '" + junk.string() + "'", "wrong-sound-rom\n"},
+        {"the launcher", "env -u DISPLAY -u WAYLAND_DISPLAY " + program, ""},
+        {"the game", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " + program + " --play", ""},
+    };
+    const fs::path data = home_ / "solvane-2nd";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data);
+        make_library(data / "library.old", "kept.chd");
+        ASSERT_TRUE(kav::desktop::write_file_replacing(data / "library.new" / "png" / "half.png", "half"));
+        ASSERT_TRUE(kav::desktop::write_file_replacing(data / "sfx.old" / "sounds.json", "{\"count\":0}\n"));
+        const std::set<std::string> kept = files_below(data / "library.old");
+
+        int status = -1;
+        const std::string printed = run_command(c.command + " 2>&1", &status);
+        EXPECT_EQ(status, 1) << printed;
+        if (!c.printed.empty()) {
+            EXPECT_EQ(printed, c.printed);
+        }
+        EXPECT_EQ(files_below(library_), kept);
+        EXPECT_FALSE(fs::exists(data / "library.old"));
+        EXPECT_FALSE(fs::exists(data / "library.new"));
+        EXPECT_TRUE(fs::exists(data / "sfx" / "sounds.json"));
+        EXPECT_FALSE(fs::exists(data / "sfx.old"));
+        const kav::desktop::LibraryState state = kav::desktop::read_library_state();
+        EXPECT_TRUE(state.extracted);
+        EXPECT_EQ(state.source, "kept.chd");
+    }
+}
+
+// A swap that ended between its last rename and its clean-up: the library in place stays, the
+// old one beside it goes.
+TEST_F(ExtractGame, AfterAFinishedSwapTheOldLibraryBesideTheNewOneGoes) {
+    const fs::path data = home_ / "solvane-2nd";
+    make_library(library_, "new.chd");
+    make_library(data / "library.old", "old.chd");
+    int status = -1;
+    EXPECT_EQ(run_command("'" + solvane().string() + "' --sounds /no/such.rom 2>&1", &status), "wrong-sound-rom\n");
+    EXPECT_FALSE(fs::exists(data / "library.old"));
+    EXPECT_EQ(kav::desktop::read_library_state().source, "new.chd");
+}
+
+// Two entries of one name in KAV.DAT, and two of each name (and two animations) in an archive:
+// the entry the disc gives last is the library's, whatever the number of workers.
+TEST_F(ExtractGame, RepeatedNamesGiveTheSameLibraryWithOneWorkerAndWithFour) {
+    const fs::path disc = duplicates_disc();
+    ASSERT_TRUE(fs::exists(disc)) << "the disc with repeated names could not be built";
+    ASSERT_EQ(kav::desktop::extract_game(disc, {}, 1), "");
+    const fs::path one = scratch_ / "one-worker";
+    fs::rename(library_, one);
+    ASSERT_EQ(kav::desktop::extract_game(disc, {}, 4), "");
+    int status = -1;
+    const std::string changed = differences(one, library_, &status);
+    EXPECT_EQ(status, 0) << changed;
+
+    // The last entry of each name, the small one.
+    for (const char* picture : {"png/dup.png", "png/dup/pic.png"}) {
+        EXPECT_EQ(run_command("/usr/bin/identify -format '%w %h' '" + (library_ / picture).string() + "'", &status), "32 32")
+            << picture;
+        EXPECT_EQ(status, 0);
+    }
+    const std::optional<std::vector<uint8_t>> sprite = kav::desktop::read_file(library_ / "spr" / "dup" / "mark.spr");
+    ASSERT_TRUE(sprite.has_value());
+    EXPECT_EQ(std::string(sprite->begin(), sprite->end()), "TYPE 0\nT pic.ptx 0 0 32 32 0 0 32 32\n");
+    const std::optional<std::vector<uint8_t>> animation = kav::desktop::read_file(library_ / "bga" / "dup.json");
+    ASSERT_TRUE(animation.has_value());
+    const std::string json(animation->begin(), animation->end());
+    EXPECT_NE(json.find("two.bga"), std::string::npos) << json;
+    EXPECT_EQ(json.find("one.bga"), std::string::npos) << json;
+}
+
+// Two `solvane --extract` at once: the second answers "busy" while the first is held in the middle
+// of its work, and the first then makes the library it makes alone.
+TEST_F(ExtractGame, ASecondExtractionDuringTheFirstFailsAtOnceAndTheFirstGoesOnUntouched) {
+    const fs::path disc = duplicates_disc();
+    ASSERT_EQ(kav::desktop::extract_game(disc, {}), "");
+    const fs::path alone = scratch_ / "alone";
+    fs::rename(library_, alone);
+    make_library(library_, "before.chd");
+
+    BackgroundExtraction first(disc, scratch_ / "first.txt");
+    ASSERT_GT(first.pid(), 0);
+    ASSERT_TRUE(wait_for(home_ / "solvane-2nd" / "library.new"));
+    ASSERT_EQ(kill(first.pid(), SIGSTOP), 0);
+
+    const Outcome second = extract(home_, disc);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.out, "busy\n");
+    EXPECT_EQ(kav::desktop::extract_sounds(fs::path(disc).replace_extension(".rom"), {}), "busy");
+    EXPECT_EQ(kav::desktop::read_library_state().source, "before.chd");
+
+    ASSERT_EQ(kill(first.pid(), SIGCONT), 0);
+    std::string printed;
+    const int status = first.finish(&printed);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(printed, "OK\n");
+    int diff_status = -1;
+    const std::string changed = differences(alone, library_, &diff_status);
+    EXPECT_EQ(diff_status, 0) << changed;
+}
+
+// Ctrl-C during `solvane --extract`: it stops between two tasks, clears its staging folder, keeps
+// the old library, says so and ends by the signal, as before.
+TEST_F(ExtractGame, CtrlCStopsAnExtractionAndKeepsTheOldLibrary) {
+    make_library(library_, "before.chd");
+    const std::set<std::string> kept = files_below(library_);
+    BackgroundExtraction run(duplicates_disc(), scratch_ / "run.txt");
+    ASSERT_GT(run.pid(), 0);
+    ASSERT_TRUE(wait_for(home_ / "solvane-2nd" / "library.new"));
+    ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
+    ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+    ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
+    std::string printed;
+    const int status = run.finish(&printed);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(printed, "cancelled\n");
+    EXPECT_EQ(files_below(library_), kept);
+    EXPECT_EQ(kav::desktop::read_library_state().source, "before.chd");
+    EXPECT_FALSE(fs::exists(home_ / "solvane-2nd" / "library.new"));
+    EXPECT_FALSE(fs::exists(home_ / "solvane-2nd" / "library.old"));
+}
+
+// An exception in a worker (here the progress, which runs there, refusing memory or failing) is
+// caught at the worker's edge and fails the extraction with its code, the old library kept.
+TEST_F(ExtractGame, WhatAWorkerThrowsFailsTheExtractionAndKeepsTheOldLibrary) {
+    make_library(library_, "before.chd");
+    struct Case {
+        std::function<void()> fault;
+        std::string code;
+    };
+    const Case cases[] = {{[] { throw std::bad_alloc(); }, "no-memory"}, {[] { throw std::runtime_error("x"); }, "damaged"}};
+    for (const Case& c : cases) {
+        for (const int workers : {1, 4}) {
+            SCOPED_TRACE(c.code + " with " + std::to_string(workers) + " workers");
+            const auto fault_past_half = [&c](int percent) {
+                if (percent > 50) c.fault();
+            };
+            EXPECT_EQ(kav::desktop::extract_game(duplicates_disc(), fault_past_half, workers), c.code);
+            EXPECT_EQ(kav::desktop::read_library_state().source, "before.chd");
+            EXPECT_FALSE(fs::exists(home_ / "solvane-2nd" / "library.new"));
+        }
+    }
 }
 
 }  // namespace

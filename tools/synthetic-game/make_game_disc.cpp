@@ -1,6 +1,7 @@
 // make-game-disc: builds a complete synthetic game disc for Solvane 2nd's tests and benchmarks.
 //
 //   make-game-disc -o OUT.chd [--songs N] [--seconds S] [--tree DIR] [--sound-rom ROM] [--music]
+//                  [--duplicates]
 //
 // Every file the extraction reads is written in the disc's own formats by our test content
 // writers: the stage configuration, KAV.DAT with the play field's pictures (arrows, digits,
@@ -12,8 +13,12 @@
 // sound like music rather than tones, and compress as badly. The pictures are drawn
 // procedurally, each screen's with a large label of what it is, so that a screenshot says which
 // screen it shows. Song t uses CD track t + kSongTrackOffset (the stage configuration's preview
-// offset); the short tracks before them are the attract, mode and help music. The same arguments
-// always give the same image.
+// offset); the short tracks before them are the attract, mode and help music. With --duplicates
+// the disc also repeats names within its archives, as a disc may: KAV.DAT holds two entries named
+// dup.ptx, and the archive DUP.RES two named pic.ptx, two named mark.spr and two animations
+// (one.bga, two.bga, which both become the library's bga/dup.json); each name's first entry is
+// the larger one, a 1024 x 1024 picture where it is a picture, so it takes the longer to convert.
+// The game never asks for these. The same arguments always give the same image.
 #include <unistd.h>
 
 #include <cstdio>
@@ -244,6 +249,26 @@ std::vector<uint8_t> chart(int song, int seconds, bool hard) {
     return make_stf(stf);
 }
 
+// The archive of --duplicates: every library path it gives, it gives twice.
+std::vector<uint8_t> duplicates_archive() {
+    auto animation = [](int ticks) {
+        BgaSpec bga;
+        BgaLayerSpec layer{"pic.ptx", {}};
+        layer.keys.push_back({0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1});
+        layer.keys.push_back({static_cast<uint16_t>(ticks), 1, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1});
+        bga.layers = {layer};
+        return make_bga(bga);
+    };
+    const std::string first_sprite = "TYPE 0\nT pic.ptx 0 0 1024 1024 0 0 1024 1024\n";
+    const std::string last_sprite = "TYPE 0\nT pic.ptx 0 0 32 32 0 0 32 32\n";
+    return make_res({{"one.bga", animation(1200)},
+                     {"pic.ptx", ptx(test_picture(1024, 1024, 3, 90))},
+                     {"mark.spr", std::vector<uint8_t>(first_sprite.begin(), first_sprite.end())},
+                     {"two.bga", animation(60)},
+                     {"pic.ptx", ptx(test_picture(32, 32, 3, 91))},
+                     {"mark.spr", std::vector<uint8_t>(last_sprite.begin(), last_sprite.end())}});
+}
+
 struct Options {
     std::string output;
     std::string tree;
@@ -251,6 +276,7 @@ struct Options {
     int songs = 3;
     int seconds = 40;
     bool music = false;  // music-like audio tracks, which compress like recorded music, for benchmarks
+    bool duplicates = false;  // names that repeat within archives
 };
 
 void write_tree(const fs::path& root, const Options& o) {
@@ -288,6 +314,10 @@ void write_tree(const fs::path& root, const Options& o) {
     for (const auto& [name, picture] : dancer.textures) dat.push_back({name + ".ptx", ptx(picture)});
     const FlightScene flight = flight_scene();
     for (const auto& [name, picture] : flight.textures) dat.push_back({name + ".ptx", ptx(picture)});
+    if (o.duplicates) {
+        dat.push_back({"dup.ptx", ptx(test_picture(1024, 1024, 3, 92))});
+        dat.push_back({"dup.ptx", ptx(test_picture(32, 32, 3, 93))});
+    }
     write(datas / "KAV.DAT", make_res(dat));
 
     struct Screen {
@@ -312,6 +342,7 @@ void write_tree(const fs::path& root, const Options& o) {
         write(datas / "STEP" / (name + "_1.STF"), chart(t, o.seconds, false));
         write(datas / "STEP" / (name + "_2.STF"), chart(t, o.seconds, true));
     }
+    if (o.duplicates) write(datas / "RES" / "DUP.RES", duplicates_archive());
     write(kav / "INTRO.ANI", make_intro_ani(numbered_intro_frames(kQuality)));
 
     // The model and camera file sit in MODEL, the links and the motions in MOTION.
@@ -332,7 +363,8 @@ void write_tree(const fs::path& root, const Options& o) {
 }  // namespace
 
 constexpr const char* kUsage =
-    "usage: make-game-disc -o OUT.chd [--songs 1..40] [--seconds 5..200] [--tree DIR] [--sound-rom ROM] [--music]\n";
+    "usage: make-game-disc -o OUT.chd [--songs 1..40] [--seconds 5..200] [--tree DIR] [--sound-rom ROM] [--music]\n"
+    "                      [--duplicates]\n";
 
 int main(int argc, char** argv) {
     Options o;
@@ -345,6 +377,7 @@ int main(int argc, char** argv) {
         else if (a == "--tree" && more) o.tree = argv[++i];
         else if (a == "--sound-rom" && more) o.sound_rom = argv[++i];
         else if (a == "--music") o.music = true;
+        else if (a == "--duplicates") o.duplicates = true;
         else {
             std::fprintf(stderr, "%s", kUsage);
             return 2;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <new>
+#include <stdexcept>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/launcher/job_runner.h"
@@ -17,6 +21,7 @@ using kav::desktop::JobRunner;
 using kav::desktop::LauncherModel;
 using kav::desktop::LibraryState;
 using kav::desktop::Progress;
+using Stop = std::atomic<bool>;
 
 // Stands for the window's main loop: the worker's wake-ups are counted, and the test takes the
 // posts on its own thread as the loop would.
@@ -57,7 +62,7 @@ TEST(JobRunner, PostsEveryProgressValueAndThenTheEndInTheOrderTheyWereMade) {
     JobRunner runner(loop.wake());
     std::filesystem::path seen;
     ASSERT_TRUE(runner.start(
-        [&seen](const std::filesystem::path& path, const Progress& progress) {
+        [&seen](const std::filesystem::path& path, const Progress& progress, const Stop&) {
             seen = path;
             for (int percent = 0; percent <= 100; percent += 4) progress(percent);
             return std::string("damaged");
@@ -79,17 +84,17 @@ TEST(JobRunner, RefusesASecondJobWhileOneRunsAndTakesTheNextAfterIt) {
     std::mutex gate;
     std::unique_lock<std::mutex> held(gate);
     ASSERT_TRUE(runner.start(
-        [&gate](const std::filesystem::path&, const Progress&) {
+        [&gate](const std::filesystem::path&, const Progress&, const Stop&) {
             std::lock_guard<std::mutex> wait(gate);
             return std::string();
         },
         "first.chd"));
     EXPECT_TRUE(runner.running());
-    EXPECT_FALSE(runner.start([](const std::filesystem::path&, const Progress&) { return std::string("x"); }, "second.chd"));
+    EXPECT_FALSE(runner.start([](const std::filesystem::path&, const Progress&, const Stop&) { return std::string("x"); }, "second.chd"));
     held.unlock();
     EXPECT_EQ(loop.drain(runner), (std::vector<JobPost>{{true, 0, ""}}));
 
-    ASSERT_TRUE(runner.start([](const std::filesystem::path&, const Progress& p) { p(100); return std::string("not-cd"); },
+    ASSERT_TRUE(runner.start([](const std::filesystem::path&, const Progress& p, const Stop&) { p(100); return std::string("not-cd"); },
                              "third.chd"));
     EXPECT_EQ(loop.drain(runner), (std::vector<JobPost>{{false, 100, {}}, {true, 0, "not-cd"}}));
 }
@@ -101,7 +106,7 @@ TEST(JobRunner, TheModelShowsEveryPercentThenTheLibrary) {
     model.show_library({});
     ASSERT_TRUE(model.start_job(JobKind::kDisc));
     ASSERT_TRUE(runner.start(
-        [](const std::filesystem::path&, const Progress& progress) {
+        [](const std::filesystem::path&, const Progress& progress, const Stop&) {
             for (int percent : {0, 37, 100}) progress(percent);
             return std::string();
         },
@@ -118,6 +123,71 @@ TEST(JobRunner, TheModelShowsEveryPercentThenTheLibrary) {
     EXPECT_EQ(statuses, (std::vector<std::string>{"Extracting… 0%", "Extracting… 37%", "Extracting… 100%",
                                                   "Ready: game.chd"}));
     EXPECT_FALSE(model.busy());
+}
+
+// A driver that works until it is told to stop, as the extraction drivers do between tasks, and
+// gives up after a minute so that a runner that never stops fails the test instead of hanging it.
+std::string work_until_stopped(const Progress& progress, const Stop& stop) {
+    progress(0);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!stop && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return stop ? "cancelled" : "never stopped";
+}
+
+TEST(JobRunner, AStoppedJobEndsAtItsDriversSafePointAndPostsItsEnd) {
+    MainLoop loop;
+    JobRunner runner(loop.wake());
+    ASSERT_TRUE(runner.start([](const std::filesystem::path&, const Progress& p, const Stop& stop) { return work_until_stopped(p, stop); },
+                             "game.chd"));
+    // The job runs, and goes on running, until it is stopped.
+    while (runner.take_posts().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(runner.running());
+    runner.stop();
+    EXPECT_EQ(loop.drain(runner), (std::vector<JobPost>{{true, 0, "cancelled"}}));
+    // The next job starts unstopped.
+    ASSERT_TRUE(runner.start([](const std::filesystem::path&, const Progress&, const Stop& stop) { return std::string(stop ? "stopped" : ""); },
+                             "game.chd"));
+    EXPECT_EQ(loop.drain(runner), (std::vector<JobPost>{{true, 0, ""}}));
+}
+
+TEST(JobRunner, DestroyingTheRunnerStopsItsJobAndWaitsForTheDriverToReturn) {
+    MainLoop loop;
+    std::atomic<bool> started{false};
+    std::string outcome;
+    {
+        JobRunner runner(loop.wake());
+        ASSERT_TRUE(runner.start(
+            [&](const std::filesystem::path&, const Progress& p, const Stop& stop) {
+                started = true;
+                outcome = work_until_stopped(p, stop);
+                return outcome;
+            },
+            "game.chd"));
+        while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(outcome, "cancelled");
+}
+
+TEST(JobRunner, WhatADriverThrowsEndsItsJobWithACode) {
+    struct Case {
+        std::function<void()> fault;
+        std::string code;
+    };
+    const Case cases[] = {{[] { throw std::bad_alloc(); }, "no-memory"}, {[] { throw std::runtime_error("x"); }, "damaged"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        MainLoop loop;
+        JobRunner runner(loop.wake());
+        ASSERT_TRUE(runner.start(
+            [&c](const std::filesystem::path&, const Progress& p, const Stop&) {
+                p(5);
+                c.fault();
+                return std::string();
+            },
+            "game.chd"));
+        EXPECT_EQ(loop.drain(runner), (std::vector<JobPost>{{false, 5, {}}, {true, 0, c.code}}));
+        EXPECT_FALSE(runner.running());
+    }
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(LauncherTexts, EveryKeyHasATextInBothLanguages) {
         "languageSpanish", "displayMode", "displayWindowed", "displayFullscreen", "sceneOpacity", "unlockAll",
         "verada", "chooseChd", "changeChd", "addSounds", "changeSounds", "noSounds", "soundsReady", "mapControls",
         "calibrateAudio", "launch", "noGame", "ready", "opening", "readingSounds", "extracting", "no-space",
-        "not-chd", "not-cd", "wrong-disc", "damaged", "read-failed", "wrong-sound-rom"};
+        "not-chd", "not-cd", "wrong-disc", "damaged", "read-failed", "wrong-sound-rom", "busy", "no-memory"};
     ASSERT_EQ(static_cast<int>(keys.size()), kav::desktop::launcher_text_count());
     for (const std::string& key : keys) {
         EXPECT_NE(kav::desktop::launcher_text("en", key), key) << key;
@@ -105,6 +105,8 @@ TEST(LauncherTexts, EveryKeyHasATextInBothLanguages) {
     }
     EXPECT_EQ(kav::desktop::launcher_text("es", "not-cd"), "Ese CHD no es de un CD.");
     EXPECT_EQ(kav::desktop::launcher_text("en", "wrong-sound-rom"), "That file is not the game's sound ROM (kav10.u9).");
+    EXPECT_EQ(kav::desktop::launcher_text("en", "busy"), "Another extraction is running; try again when it has finished.");
+    EXPECT_EQ(kav::desktop::launcher_text("es", "busy"), "Hay otra extracción en curso; vuelve a intentarlo cuando termine.");
 }
 
 TEST(LauncherTexts, AnUnknownKeyOrLanguageGivesTheKeyItself) {

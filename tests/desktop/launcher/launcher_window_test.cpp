@@ -2,7 +2,10 @@
 // server, read with tesseract, clicked and typed into with xdotool, on the synthetic game disc.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -304,6 +307,45 @@ TEST_F(LauncherWindow, AChdThatIsNotACdWarnsWithItsSentenceAndKeepsTheLibrary) {
         "' -fx '(abs(r-1.0)<0.08 && abs(g-0.541)<0.08 && abs(b-0.361)<0.08) ? 1 : 0' -format '%[fx:mean*w*h]' info:");
     EXPECT_GT(warm, 50) << "pixels in the warning colour";
     EXPECT_EQ(fs::last_write_time(library() / "library.json"), before);
+}
+
+// While another extraction holds the data folder (this test holds its lock), choosing the disc
+// says so at once and keeps the library; closing the launcher in the middle of its own extraction
+// then stops the job between two tasks: the launcher ends, its staging folder is gone and the old
+// library stays.
+TEST_F(LauncherWindow, AnotherExtractionIsReportedAndClosingDuringAJobKeepsTheLibrary) {
+    extract_library();
+    const fs::path data = home_ / "solvane-2nd";
+    const auto before = fs::last_write_time(library() / "library.json");
+    const std::string window = start_mode("");
+    ASSERT_FALSE(window.empty()) << "the launcher did not open";
+    wait_for_text(window, "ready", "Ready: game-");
+    const std::string pid = window_pid(window);
+    ASSERT_TRUE(process_runs(pid));
+
+    const int lock = ::open((data / ".extraction.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    ASSERT_NO_FATAL_FAILURE(click_phrase(window, "Change CHD file"));
+    ASSERT_NO_FATAL_FAILURE(choose_file("Choose CHD file", discs_ / "game.chd"));
+    wait_for_text(window, "busy", "Another extraction is running");
+    ::close(lock);
+    EXPECT_EQ(fs::last_write_time(library() / "library.json"), before);
+
+    ASSERT_NO_FATAL_FAILURE(click_phrase(window, "Change CHD file"));
+    ASSERT_NO_FATAL_FAILURE(choose_file("Choose CHD file", discs_ / "game.chd"));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(data / "library.new") && std::chrono::steady_clock::now() < give_up) sleep_ms(1);
+    ASSERT_TRUE(fs::exists(data / "library.new")) << "the extraction never started";
+    // Held while the quit key is queued, so that it lands in the middle of the job.
+    ASSERT_EQ(kill(std::stoi(pid), SIGSTOP), 0);
+    xdotool("windowfocus --sync " + window);
+    xdotool("key ctrl+q");
+    ASSERT_EQ(kill(std::stoi(pid), SIGCONT), 0);
+    EXPECT_EQ(wait_for_exit(20000), 0) << processes();
+    EXPECT_FALSE(fs::exists(data / "library.new"));
+    EXPECT_EQ(fs::last_write_time(library() / "library.json"), before);
+    EXPECT_TRUE(fs::exists(library() / "png" / "hud.png"));
 }
 
 TEST_F(LauncherWindow, LaunchGameStartsTheGameAndEndsEscapeBringsItBackAndCtrlQQuits) {
