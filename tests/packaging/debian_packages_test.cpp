@@ -301,7 +301,10 @@ TEST(UnpackedLibrary, BuildsAndRunsAHostThroughPkgConfig) {
                                       "    printf(\"%d %d\\n\", kav_settings_count(), KAV_SETTING_COUNT);\n"
                                       "    return 0;\n"
                                       "}\n";
-    const std::string pkg_config = "PKG_CONFIG_PATH=" + quote(root / "usr/lib" / multiarch() / "pkgconfig") + " pkg-config ";
+    // Installed, the file names /usr; moved to the unpacked root by redefining its prefix.
+    EXPECT_EQ(read_text(root / "usr/lib" / multiarch() / "pkgconfig/kav.pc").rfind("prefix=/usr\n", 0), 0u);
+    const std::string pkg_config = "PKG_CONFIG_PATH=" + quote(root / "usr/lib" / multiarch() / "pkgconfig") +
+                                   " pkg-config --define-variable=prefix=" + quote(root / "usr") + " ";
     int status = -1;
     const std::string log = run_command("cc -o " + quote(work / "host") + " " + quote(work / "host.c") + " $(" + pkg_config +
                                             "--cflags --libs kav) 2>&1",
