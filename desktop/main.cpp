@@ -11,25 +11,10 @@
 #include "desktop/platform.h"
 #include "desktop/screen_host.h"
 #include "desktop/signal_stop.h"
+#include "desktop/usage.h"
 
 namespace kav::desktop {
 namespace {
-
-constexpr const char* kVersion = "0.1.0";
-
-void print_help() {
-    std::printf(
-        "Solvane 2nd %s: the arcade dance game, played from your own disc image.\n"
-        "\n"
-        "  solvane                      the launcher window\n"
-        "  solvane --play               the game\n"
-        "  solvane --keys               the key map screen\n"
-        "  solvane --calibrate          the audio calibration screen\n"
-        "  solvane --extract DISC.chd   turn the disc image into the game's library; prints OK or an error code\n"
-        "  solvane --sounds SOUND.rom   extract the machine's sound effects\n"
-        "  solvane --help, --version    this text, the version\n",
-        kVersion);
-}
 
 // Whether the progress bar's line waits for its end.
 bool g_bar_open = false;
@@ -94,11 +79,11 @@ int main(int argc, char** argv) {
             return report_extraction(extract_sounds(argv[i + 1], terminal_progress(), signals.flag()), signals);
         }
         if (std::strcmp(a, "--help") == 0) {
-            print_help();
+            std::fputs(usage_text().c_str(), stdout);
             return 0;
         }
         if (std::strcmp(a, "--version") == 0) {
-            std::printf("Solvane 2nd %s\n", kVersion);
+            std::fputs(version_line().c_str(), stdout);
             return 0;
         }
     }
