@@ -9,11 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "../game_window.h"
@@ -389,19 +387,11 @@ TEST_F(LauncherWindow, MapControlsAndCalibrateAudioStartTheirScreens) {
     for (const char* button : {"Map controls", "Calibrate audio"}) {
         SCOPED_TRACE(button);
         ASSERT_NO_FATAL_FAILURE(click_phrase(window, button));
-        auto [screen, screen_pid] = wait_for_new_window(pids, 15000);
-        if (screen.empty() && process_runs(pids.back())) {
-            // Now and then the first click on this button is not taken (not understood yet): the
-            // launcher still runs, so the click is given again.
-            std::fprintf(stderr, "no screen 15 s after clicking %s; clicking again\n", button);
-            ASSERT_NO_FATAL_FAILURE(click_phrase(window, button));
-            std::tie(screen, screen_pid) = wait_for_new_window(pids);
-        } else if (screen.empty()) {
-            // The launcher took the click and ended; its screen may be slow to show on a busy machine.
-            std::fprintf(stderr, "no screen 15 s after clicking %s; the launcher ended\n", button);
-            std::tie(screen, screen_pid) = wait_for_new_window(pids, 45000);
-        }
-        ASSERT_FALSE(screen.empty()) << "no screen window; the test's processes:\n" << processes();
+        // One click starts the screen: a launcher that still runs without it lost the click.
+        const auto [screen, screen_pid] = wait_for_new_window(pids);
+        if (screen.empty()) shot(window, "after-click");
+        ASSERT_FALSE(screen.empty()) << (process_runs(pids.back()) ? "the launcher lost the click" : "no screen window")
+                                     << "; the test's processes:\n" << processes();
         pids.push_back(screen_pid);
         EXPECT_EQ(window_size(screen).x, 640);
         EXPECT_EQ(window_size(screen).y, 480);
