@@ -7,6 +7,7 @@
 
 #include "audio_tap.h"
 #include "game_window.h"
+#include "launcher/screen_reader.h"
 #include "pad_player.h"
 #include "tools/test_content/dancer_figure.h"
 
@@ -89,6 +90,15 @@ protected:
     }
 
 
+    // Whether the label of a screen picture of the disc (drawn at its top left, in the block font)
+    // reads as `word`.
+    static bool labelled(const fs::path& picture, const std::string& word) {
+        const fs::path label = picture.parent_path() / (picture.stem().string() + "-label.png");
+        run_command(kMeasuringNice + "/usr/bin/convert '" + picture.string() + "' -crop " + kLabel + " +repage '" +
+                    label.string() + "'");
+        return read_text(label).find(word) != std::string::npos;
+    }
+
     // The attract loop's logo again, as before the coins.
     bool logo_again(const fs::path& p) { return difference(logo_, p, kWhole) < 0.03; }
 
@@ -112,6 +122,7 @@ protected:
     }
 
     inline static const std::string kFigure = "420x620+450+50";
+    inline static const std::string kLabel = "560x110+30+45";
 
     std::optional<AudioTap> tap_;
     std::vector<ChartStep> chart_;
@@ -154,7 +165,8 @@ TEST_F(Credit, TheLastStageEndsWithTheGameOverFade) {
     const fs::path fade = wait_for(window_, "game-over-fade", 20000, [](const fs::path& p) { return !results_shown(p); });
     ASSERT_FALSE(fade.empty());
     EXPECT_FALSE(logo_again(fade));
-    EXPECT_GT(mean_of(fade, kResultRows), 0.0);  // a picture, not a black screen
+    // The stage's own last picture, the game view ("GAME VIEW": the block font's V reads as W).
+    EXPECT_TRUE(labelled(fade, "GAME")) << "the fade shows no game view";
     EXPECT_FALSE(wait_for(window_, "game-over-logo", 30000, [&](const fs::path& p) { return logo_again(p); }).empty());
 
     key(window_, "Escape");
