@@ -43,11 +43,13 @@ public:
         if (fd_ >= 0 && ::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::close(fd_), fd_ = -1;
     }
 
-    // Steps on a button of the Nth pad plugged in and off again: the program makes the release once
-    // the game has seen the press.
+    // Steps on a button of the Nth pad plugged in and off again, as a step of its own: the program
+    // makes the release once the game has seen the press, and takes the next command once the
+    // game's loop has taken both.
     void tap(int pad, int button) {
         send("press " + std::to_string(pad) + " " + std::to_string(button));
         send("release " + std::to_string(pad) + " " + std::to_string(button));
+        send("sync");
     }
 
 private:

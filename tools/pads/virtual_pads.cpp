@@ -5,6 +5,9 @@
 //   detach N           pulls out the Nth pad plugged in (counted from 1, in the order of attach)
 //   press N B          steps on button B (from 1) of the Nth pad; release N B steps off; each
 //                      once the game has seen the button's last step
+//   sync               waits until the game's loop has taken every event made before it, so that
+//                      what follows reaches the game in a later frame (a second player joining
+//                      after the first has started)
 // Each command is carried out once the game's event queue has taken the one before it on the same
 // pad: a pad pulled out is gone from the game before the next is plugged in.
 // Pads are identical: the game tells them apart only by their order of arrival.
@@ -144,12 +147,28 @@ void set_button(Attached& p, int button, bool down) {
     SDL_JoystickSetVirtualButton(p.joystick, button - 1, state);
 }
 
+// Waits, up to a second, until every button change made has reached the game's event queue and
+// the game's loop has then taken a marker event queued behind them.
+void sync() {
+    static const Uint32 marker = SDL_RegisterEvents(1);
+    wait_until_seen([] { return !unseen_edges.empty(); });
+    SDL_Event event{};
+    event.type = marker;
+    if (marker == static_cast<Uint32>(-1) || SDL_PushEvent(&event) != 1) return;
+    for (int waited = 0; waited < 1000; ++waited) {
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, marker, marker) == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void run_command(const std::string& line) {
     char verb[16] = {};
     int n = 0, button = 0;
     const int fields = std::sscanf(line.c_str(), "%15s %d %d", verb, &n, &button);
     if (fields >= 1 && std::strcmp(verb, "attach") == 0) {
         attach();
+    } else if (fields == 1 && std::strcmp(verb, "sync") == 0) {
+        sync();
     } else if (fields == 2 && std::strcmp(verb, "detach") == 0) {
         if (Attached* p = pad(n)) detach(*p);
     } else if (fields == 3 && (std::strcmp(verb, "press") == 0 || std::strcmp(verb, "release") == 0)) {
