@@ -131,6 +131,10 @@ void kav_calibration_tap(double now_ms) {
     if (e.calibration && e.calibration_synced) e.calibration->tap(now_ms - e.calibration_clock.origin_ms);
 }
 
+void kav_calibration_sound(int available) {
+    if (engine && engine->calibration) engine->calibration->sound = available != 0;
+}
+
 void kav_calibration_cancel(void) {
     if (engine && engine->calibration) engine->calibration->result = kav::CalibrationScreen::kCancelled;
 }

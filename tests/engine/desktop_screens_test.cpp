@@ -115,6 +115,24 @@ TEST_F(DesktopScreens, TapsCountOnlyOnceAFrameHasSeenTheMusic) {
     EXPECT_EQ(kav::engine->calibration->taps.size(), 1u);
 }
 
+TEST_F(DesktopScreens, WithoutSoundTapsAreNotTakenEvenOnAMusicClock) {
+    kav_calibration_open(0, 0);
+    ASSERT_TRUE(kav::engine->calibration->sound);
+    kav_calibration_sound(0);
+    EXPECT_FALSE(kav::engine->calibration->sound);
+    kav_frame(640, 480, 1000, 100);
+    kav_calibration_tap(1170);
+    EXPECT_TRUE(kav::engine->calibration->taps.empty());
+    kav_calibration_sound(1);
+    kav_calibration_tap(1170);
+    EXPECT_EQ(kav::engine->calibration->taps.size(), 1u);
+    // A screen opened again has its sound until told otherwise.
+    kav_calibration_sound(0);
+    kav_calibration_close();
+    kav_calibration_open(0, 0);
+    EXPECT_TRUE(kav::engine->calibration->sound);
+}
+
 TEST_F(DesktopScreens, ACancelledCalibrationKeepsTheStoredOffset) {
     kav_calibration_open(-40, 1);
     kav_calibration_cancel();
