@@ -108,6 +108,29 @@ public:
         return false;
     }
 
+    // When frame `frame` was heard, as a listener at the tap hears it: the arrival of the piece that
+    // brought it, less the frames that came after it in that piece. Empty before it arrived.
+    std::optional<double> heard_at_ms(int64_t frame) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        for (const Arrival& a : arrivals_) {
+            if (a.end_frame > frame) return a.time_ms - static_cast<double>(a.end_frame - 1 - frame) * 1000.0 / kRate;
+        }
+        return std::nullopt;
+    }
+
+    // How many frames arrived.
+    int64_t frames() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return static_cast<int64_t>(left_.size());
+    }
+
+    // The left channel's value at `frame`, empty before it arrived.
+    std::optional<int16_t> left_at(int64_t frame) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (frame < 0 || frame >= static_cast<int64_t>(left_.size())) return std::nullopt;
+        return left_[static_cast<size_t>(frame)];
+    }
+
     // The same over the last `ms` milliseconds that arrived.
     double recent_tone_hz(double ms) {
         std::lock_guard<std::mutex> hold(mutex_);
