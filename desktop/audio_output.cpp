@@ -44,6 +44,9 @@ bool AudioOutput::handle(const SDL_Event& event) {
 
 void AudioOutput::keep_trying() {
     if (audio_.has_output()) return;
+    // With SDL's audio running and no output ever open, SDL announces a device that comes; asking
+    // every second would only repeat the driver's complaints (ALSA prints several lines each time).
+    if (!lost_ && SDL_WasInit(SDL_INIT_AUDIO)) return;
     const double now = Audio::now_ms();
     if (now < next_try_ms_) return;
     next_try_ms_ = now + kRetryEveryMs;

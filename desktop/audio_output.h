@@ -1,7 +1,7 @@
 // Keeps the mixer on an output device for as long as the game runs: starts SDL's audio on its
 // own (the game runs without it), opens the default output, lets the music hold its place when
 // the device goes away, and opens an output again when one comes (at once when SDL announces a
-// device, else at most once a second). Says on standard error, once, that there is no output and
+// device; after a loss, or while SDL's audio could not start, also at most once a second). Says on standard error, once, that there is no output and
 // why, and when an output went away and came back.
 #pragma once
 
@@ -24,7 +24,8 @@ public:
     // Audio device events: the loss of ours, or a new output while none is open. True when the
     // event was one of SDL's audio device events.
     bool handle(const SDL_Event& event);
-    // Called every loop turn: without an output, tries to open one at most once a second.
+    // Called every loop turn: after an output went away, or while SDL's audio has not started,
+    // tries to open one at most once a second.
     void keep_trying();
 
 private:
