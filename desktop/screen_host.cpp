@@ -12,6 +12,7 @@
 #include "desktop/files.h"
 #include "desktop/game_window.h"
 #include "desktop/host_input.h"
+#include "desktop/music_clock_log.h"
 #include "desktop/pads.h"
 #include "engine/kav.h"
 
@@ -125,6 +126,7 @@ int run_calibration() {
     const std::span<const uint8_t> click_track(kav_calibration_track(),
                                                static_cast<size_t>(kav_calibration_track_size()));
     bool clicking = false;
+    const MusicClockLog clock_log;
     Pads pads;
     pads.open_present();
     while (kav_calibration_finished() == KAV_SCREEN_RUNNING) {
@@ -165,7 +167,13 @@ int run_calibration() {
             audio.stop_music();
             clicking = false;
         }
-        if (window.frame_due(now)) draw_frame(window, now, clicking && sound ? audio.music_ms() : kNoMusic);
+        if (window.frame_due(now)) {
+            const double music = clicking && sound ? audio.music_ms() : kNoMusic;
+            const double monotonic = clock_log.enabled() ? MusicClockLog::monotonic_ms() : 0;
+            const double sampled = window.now();
+            draw_frame(window, now, music);
+            clock_log.frame(monotonic, music, kav_calibration_clock_ms(sampled));
+        }
     }
     if (kav_calibration_finished() == KAV_SCREEN_SAVED) {
         settings.audioOffset = kav_calibration_result();

@@ -115,6 +115,17 @@ TEST_F(DesktopScreens, TapsCountOnlyOnceAFrameHasSeenTheMusic) {
     EXPECT_EQ(kav::engine->calibration->taps.size(), 1u);
 }
 
+TEST_F(DesktopScreens, TheCalibrationClockReadsTheTrackWhileAlignedToIt) {
+    kav_calibration_open(0, 0);
+    EXPECT_EQ(kav_calibration_clock_ms(1000), -1);
+    kav_frame(640, 480, 1000, 100);
+    EXPECT_DOUBLE_EQ(kav_calibration_clock_ms(1250), 350);
+    kav_frame(640, 480, 2000, 1150);  // pulled 5 % towards the music
+    EXPECT_DOUBLE_EQ(kav_calibration_clock_ms(2000), 1102.5);
+    kav_frame(640, 480, 2016, -1);
+    EXPECT_EQ(kav_calibration_clock_ms(2016), -1);
+}
+
 TEST_F(DesktopScreens, WithoutSoundTapsAreNotTakenEvenOnAMusicClock) {
     kav_calibration_open(0, 0);
     ASSERT_TRUE(kav::engine->calibration->sound);
