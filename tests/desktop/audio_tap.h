@@ -1,6 +1,7 @@
 // The game's sound as a listener hears it: SDL's disk driver writes the mixed output into a named
-// pipe, and a thread reads it as it comes, noting when each piece arrived. From that a test knows
-// when a music started and where it stands now, the way the game's own music clock does.
+// pipe, or parec writes a sound server's monitor into it (pulse_server.h), and a thread reads it
+// as it comes, noting when each piece arrived. From that a test knows when a music started and
+// where it stands now, the way the game's own music clock does.
 #pragma once
 
 #include <fcntl.h>
@@ -41,6 +42,7 @@ public:
     AudioTap& operator=(const AudioTap&) = delete;
 
     bool listening() const { return fd_ >= 0; }
+    const std::filesystem::path& pipe() const { return path_; }
 
     // What a program's environment needs to play into the tap.
     std::string environment() const { return "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + path_.string() + "' "; }

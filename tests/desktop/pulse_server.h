@@ -92,6 +92,12 @@ public:
         return environment() + "parec -d " + kSink + ".monitor --raw --format=s16le --rate=44100 --channels=2 --latency-msec=10";
     }
 
+    // Records the sink's monitor into the named pipe `pipe` (an AudioTap's) in the background,
+    // until the sink goes away or the server stops.
+    void record_into(const std::filesystem::path& pipe) const {
+        run_command("sh -c \"" + record_command() + " > '" + pipe.string() + "'\" > /dev/null 2>&1 &");
+    }
+
     const std::filesystem::path& log() const { return log_; }
 
 private:

@@ -157,11 +157,7 @@ TEST_F(SoundWindow, ASinkThatGoesAwayMidPlayLeavesItOnTimeAndTheMusicComesBackIn
 
     AudioTap tap(home_ / "monitor.pipe");
     ASSERT_TRUE(tap.listening());
-    const auto record = [&] {
-        run_command(env_ + "sh -c \"" + pulse.record_command() + " > '" + (home_ / "monitor.pipe").string() +
-                    "'\" > /dev/null 2>&1 &");
-    };
-    record();
+    pulse.record_into(tap.pipe());
     const std::string window = start_game(pulse.environment());
     ASSERT_FALSE(window.empty()) << log();
     ASSERT_TRUE(choose_song(window)) << log();
@@ -190,7 +186,7 @@ TEST_F(SoundWindow, ASinkThatGoesAwayMidPlayLeavesItOnTimeAndTheMusicComesBackIn
     while (AudioTap::now_ms() - unloaded < 2000) sleep_ms(10);
     const double loaded = AudioTap::now_ms();
     ASSERT_TRUE(pulse.load_sink());
-    record();
+    pulse.record_into(tap.pipe());
     // The music is heard on the new sink again where the host clock has taken the song while the
     // sink was away, within a second of the sink's return. The places are the song's own frames
     // and the times those of the sink's going and coming, so no recording's delay enters.
