@@ -151,8 +151,14 @@ bool Audio::open() {
     desired.callback = &Audio::fill;
     desired.userdata = this;
     SDL_AudioSpec obtained{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, 0);
-    if (device == 0) return false;
+    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, 0);
+    if (opened == 0) return false;
+    // The device opens paused: no callback runs until it starts, so no lock is needed yet.
+    std::array<Voice, kVoiceCount> dropped;
+    std::swap(voices, dropped);
+    Voice unheard;
+    if (!held.holding) std::swap(music, unheard);
+    device = opened;
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -161,6 +167,20 @@ void Audio::close() {
     if (device == 0) return;
     SDL_CloseAudioDevice(device);
     device = 0;
+}
+
+void Audio::lose_output() {
+    if (device == 0) return;
+    std::array<Voice, kVoiceCount> dropped;
+    {
+        DeviceLock hold(device);
+        const double now = now_ms();
+        if (music.active && music.sample && !held.holding) {
+            held = {true, music_clock_ms + std::clamp(now - callback_time_ms, 0.0, kMaxClockLeadMs), now};
+        }
+        std::swap(voices, dropped);
+    }
+    close();
 }
 
 void Audio::load_sound(int slot, const std::filesystem::path& path) {
@@ -213,6 +233,7 @@ bool Audio::start_music(std::shared_ptr<const Sample> sample, bool loop) {
     // `next` receives the replaced music and outlives the lock.
     DeviceLock hold(device);
     std::swap(music, next);
+    held = {};
     music_clock_ms = 0;
     callback_time_ms = now_ms();
     return true;
@@ -227,11 +248,21 @@ void Audio::stop_music() {
     Voice replaced;
     DeviceLock hold(device);
     std::swap(music, replaced);
+    held = {};
+}
+
+double Audio::held_position_ms(double now) const {
+    const double position = held.position_ms + std::max(now - held.since_ms, 0.0);
+    const double length = double(music.sample->frames()) * 1000.0 / music.sample->rate;
+    if (position < length) return position;
+    return music.loop && length > 0 ? std::fmod(position, length) : -1;
 }
 
 double Audio::music_ms() const {
     DeviceLock hold(device);
     if (!music.active || !music.sample) return -1;
+    if (held.holding) return held_position_ms(now_ms());
+    if (!device) return -1;
     const double since_callback = std::clamp(now_ms() - callback_time_ms, 0.0, kMaxClockLeadMs);
     return music_clock_ms + since_callback;
 }
@@ -352,8 +383,18 @@ bool mix_frames(const int16_t* s, int64_t n, double step, bool loop, double& voi
 }  // namespace
 
 void Audio::mix(int16_t* output, int frames) {
+    const double now = now_ms();
+    if (held.holding) {
+        // The first buffer of a new output: the music goes on where the host clock has taken it.
+        if (music.sample) {
+            const double position = held_position_ms(now);
+            if (position >= 0) music.position = position * music.sample->rate / 1000.0;
+            else music.position = double(music.sample->frames());
+        }
+        held = {};
+    }
     if (music.sample) music_clock_ms = music.position * 1000.0 / music.sample->rate;
-    callback_time_ms = now_ms();
+    callback_time_ms = now;
     if (frames <= 0) return;
     const size_t values = size_t(frames) * 2;
     if (mix_buffer.size() < values) mix_buffer.resize(values);

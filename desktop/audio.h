@@ -5,6 +5,11 @@
 // The voices, the music voice and the two clock fields are shared under the device lock; `sounds`
 // belongs to the main thread alone. A voice is replaced by swapping its shared pointer inside the
 // lock and letting the old reference go after unlocking, so the audio thread never waits on a free.
+//
+// The music clock follows the device while one plays the music. Without an output no music plays
+// (the clock reads -1): the host runs the play on its own clock. A music whose device went away
+// keeps its place on the host clock instead, continuous with the device's last position; when an
+// output opens again, its first callback takes the music over at the place the host clock reached.
 #pragma once
 
 #include <SDL2/SDL_audio.h>
@@ -43,8 +48,17 @@ public:
         bool active = false;
     };
 
+    // A music that lost its output: it stood at `position_ms` at host time `since_ms` and moves on
+    // with the host clock until an output takes it over.
+    struct HeldMusic {
+        bool holding = false;
+        double position_ms = 0;
+        double since_ms = 0;
+    };
+
     // Shared with the audio thread: read or write these from the main thread only under the lock.
     SDL_AudioDeviceID device = 0;
+    HeldMusic held;
     std::array<Voice, kVoiceCount> voices;
     Voice music;
     // Main thread only.
@@ -60,8 +74,14 @@ public:
     Audio& operator=(const Audio&) = delete;
 
     // Opens and starts the default output device; SDL's audio subsystem must be initialised.
+    // Effects asked for while there was no output are dropped, never heard late, and so is a music
+    // started without one; a held music goes on from where the host clock has taken it.
     bool open();
     void close();
+    // The device went away: the music holds its place on the host clock, the effects are dropped
+    // and the device is closed.
+    void lose_output();
+    bool has_output() const { return device != 0; }
 
     void load_sound(int slot, const std::filesystem::path& path);
     // bits 0-7 sound slot (255 silences the voice), bits 8-15 voice, bit 16 loop.
@@ -74,7 +94,7 @@ public:
     // Silences the music but keeps its sample and position; there is no resume.
     void pause_music();
     void stop_music();
-    // The music position in milliseconds, or -1 when no music is active.
+    // The music position in milliseconds, or -1 when no music is active or no output plays it.
     double music_ms() const;
 
     static void fill(void* user_data, Uint8* stream, int length);
@@ -90,8 +110,8 @@ public:
     static double now_ms();
 
 private:
-    void lock() const;
-    void unlock() const;
+    // The held music's position at host time `now`; -1 once a music played once has passed its end.
+    double held_position_ms(double now) const;
 };
 
 }  // namespace kav::desktop

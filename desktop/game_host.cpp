@@ -10,6 +10,7 @@
 #include <string>
 
 #include "desktop/audio.h"
+#include "desktop/audio_output.h"
 #include "desktop/files.h"
 #include "desktop/game_window.h"
 #include "desktop/host_input.h"
@@ -100,6 +101,7 @@ private:
     Library library_;
     PicturePrefetch prefetch_;  // after the library, which its worker reads until it is destroyed
     Audio audio_;
+    AudioOutput output_{audio_};
     DemoTables demo_tables_;
     bool running_ = true;
     int exit_code_ = 0;
@@ -153,7 +155,8 @@ bool GameApp::play_track(int n) {
     char key[32];
     std::snprintf(key, sizeof key, "wav:track%02d", n);
     const fs::path* path = library_.find(key);
-    return path && audio_.play_music(*path, false);
+    // Without an output no music plays: the play then runs on the host clock.
+    return path && audio_.has_output() && audio_.play_music(*path, false);
 }
 
 bool GameApp::prepare_song(const std::string& chart, const std::string& background) {
@@ -441,7 +444,7 @@ int GameApp::run() {
         return fatal("OpenGL could not be started.");
     }
     startup_.mark("engine");
-    audio_.open();
+    output_.start();
     for (int n = 0; n < 256; ++n) {
         if (const fs::path* path = library_.find("sfx:" + std::to_string(n))) audio_.load_sound(n, *path);
     }
@@ -464,8 +467,11 @@ int GameApp::run() {
         const double t = now();
         window_.raise_while_starting(t);
         SDL_Event event;
-        while (SDL_PollEvent(&event)) handle_event(event, now());
+        while (SDL_PollEvent(&event)) {
+            if (!output_.handle(event)) handle_event(event, now());
+        }
         if (!running_) break;
+        output_.keep_trying();
         if (!window_.frame_due(t)) continue;
         const double frame_start = now();
         int width = 1, height = 1;

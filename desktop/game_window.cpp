@@ -43,7 +43,11 @@ bool GameWindow::start_video() {
     SDL_SetHint("SDL_HINT_FORCE_RAISEWINDOW", "1");
     // Dance pads keep playing while another window has the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) return false;
+    // Audio starts on its own (AudioOutput): the game runs without it.
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+        std::fprintf(stderr, "SDL could not start: %s\n", SDL_GetError());
+        return false;
+    }
     KeyStamps::install();
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     origin_ = SDL_GetPerformanceCounter() - SDL_GetTicks64() * frequency / 1000;

@@ -34,7 +34,8 @@ public:
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
-    // Starts SDL's timer, audio, video and joysticks and the host clock. False when SDL does not start.
+    // Starts SDL's timer, video and joysticks and the host clock. False, after saying why on
+    // standard error, when SDL does not start.
     bool start_video();
     // Opens the window centred with its GL context current; full screen on the desktop's
     // resolution or resizable. False when the window or its context cannot be made.

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "desktop/audio.h"
+#include "desktop/audio_output.h"
 #include "desktop/files.h"
 #include "desktop/game_window.h"
 #include "desktop/host_input.h"
+#include "desktop/music_clock_log.h"
 #include "desktop/pads.h"
 #include "include/kav.h"
 
@@ -118,12 +120,13 @@ int run_calibration() {
     Settings settings;
     if (!open_screen(window, settings)) return 2;
     Audio audio;
-    // Without an output device there is no click track to follow, and taps are not taken.
-    const bool sound = audio.open();
+    AudioOutput output(audio);
+    output.start();
     kav_calibration_open(settings.audioOffset, spanish(settings) ? 1 : 0);
     const std::span<const uint8_t> click_track(kav_calibration_track(),
                                                static_cast<size_t>(kav_calibration_track_size()));
     bool clicking = false;
+    const MusicClockLog clock_log;
     Pads pads;
     pads.open_present();
     while (kav_calibration_finished() == KAV_SCREEN_RUNNING) {
@@ -131,6 +134,7 @@ int run_calibration() {
         window.raise_while_starting(now);
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            if (output.handle(event)) continue;
             if (event.type == SDL_QUIT) {
                 audio.close();
                 SDL_Quit();
@@ -151,14 +155,25 @@ int run_calibration() {
                 }
             }
         }
-        const bool wanted = sound && kav_calibration_wants_audio() == 1;
-        if (wanted && !clicking) {
+        output.keep_trying();
+        // Without an output the click track is silent: the screen says so and takes no taps. A
+        // track whose output went away holds its place and is heard again when one opens.
+        const bool sound = audio.has_output();
+        kav_calibration_sound(sound ? 1 : 0);
+        const bool wanted = kav_calibration_wants_audio() == 1;
+        if (wanted && !clicking && sound) {
             clicking = audio.play_music_data(click_track, true);
         } else if (!wanted && clicking) {
             audio.stop_music();
             clicking = false;
         }
-        if (window.frame_due(now)) draw_frame(window, now, clicking ? audio.music_ms() : kNoMusic);
+        if (window.frame_due(now)) {
+            const double music = clicking && sound ? audio.music_ms() : kNoMusic;
+            const double monotonic = clock_log.enabled() ? MusicClockLog::monotonic_ms() : 0;
+            const double sampled = window.now();
+            draw_frame(window, now, music);
+            clock_log.frame(monotonic, music, kav_calibration_clock_ms(sampled));
+        }
     }
     if (kav_calibration_finished() == KAV_SCREEN_SAVED) {
         settings.audioOffset = kav_calibration_result();

@@ -131,6 +131,16 @@ void kav_calibration_tap(double now_ms) {
     if (e.calibration && e.calibration_synced) e.calibration->tap(now_ms - e.calibration_clock.origin_ms);
 }
 
+double kav_calibration_clock_ms(double now_ms) {
+    if (!engine) return -1;
+    const kav::Engine& e = *engine;
+    return e.calibration && e.calibration_synced ? now_ms - e.calibration_clock.origin_ms : -1;
+}
+
+void kav_calibration_sound(int available) {
+    if (engine && engine->calibration) engine->calibration->sound = available != 0;
+}
+
 void kav_calibration_cancel(void) {
     if (engine && engine->calibration) engine->calibration->result = kav::CalibrationScreen::kCancelled;
 }

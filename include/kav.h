@@ -387,6 +387,12 @@ KAV_API int kav_calibration_wants_audio(void);
 /* A key pressed (any key but Escape) at host time now_ms. Ignored until a kav_frame has seen the
    track playing, which aligns the screen's clock to it. */
 KAV_API void kav_calibration_tap(double now_ms);
+/* The click track's position at host time now_ms on the screen's clock, the one taps are
+   measured on; -1 while that clock is not aligned to a playing track. */
+KAV_API double kav_calibration_clock_ms(double now_ms);
+/* Whether an audio output plays the click track (1) or not (0, the status line says there is no
+   sound and taps are not measured). 1 when the screen opens. */
+KAV_API void kav_calibration_sound(int available);
 /* Escape: the screen finishes with KAV_SCREEN_CANCELLED. */
 KAV_API void kav_calibration_cancel(void);
 /* A left click, as kav_keymap_click. */

@@ -39,15 +39,16 @@ struct Texts {
     const char* reset;
     const char* repeat;
     const char* save;
+    const char* no_sound;
 };
 constexpr Texts kEnglish = {"Calibrate audio", "Listen to the beat and press any key on each one",
                             "Use your ears, not your eyes", "Get the rhythm", "Press Save to use it",
                             "Taps too uneven", "Press Repeat and try again", "Saved now: ", "Esc: cancel",
-                            "Set to 0", "Repeat", "Save"};
+                            "Set to 0", "Repeat", "Save", "No sound: no audio output"};
 constexpr Texts kSpanish = {"Calibrar audio", "Escucha el beat y presiona una tecla en cada uno",
                             "Guíate por el oído, no por la vista", "Agarra el ritmo", "Presiona Guardar para usarlo",
                             "Muy irregular", "Presiona Repetir e intenta otra vez", "Guardado: ", "Esc: cancelar",
-                            "Poner en 0", "Repetir", "Guardar"};
+                            "Poner en 0", "Repetir", "Guardar", "Sin sonido: no hay salida de audio"};
 
 constexpr Color kMeasuredColor = {0.529f, 0.808f, 0.922f, 1};
 
@@ -103,7 +104,7 @@ CalibrationScreen::CalibrationScreen(int32_t current_offset_ms, bool spanish, Te
     : offset_ms(current_offset_ms), spanish(spanish), atlas(atlas) {}
 
 void CalibrationScreen::tap(double position_ms) {
-    if (!std::isfinite(position_ms) || position_ms < 0 || measured) return;
+    if (!sound || !std::isfinite(position_ms) || position_ms < 0 || measured) return;
     taps.push_back(std::fmod(position_ms, kBeatMs));
     if (taps.size() < kTapCount) return;
     const TapMeasure m = measure_taps(std::vector<double>(taps.begin() + kWarmUpTaps, taps.end()));
@@ -129,6 +130,7 @@ void CalibrationScreen::draw(DrawList& list) const {
     const Texts& t = spanish ? kSpanish : kEnglish;
     ui::fill(list, atlas, ui::kScreen, ui::kBackground);
     ui::text(list, atlas, 32, 36, 22, t.title, ui::kLight);
+    if (!sound) ui::text_right(list, atlas, 608, 37, 13, t.no_sound, ui::kWarning);
     ui::fill(list, atlas, {32, 60, 576, 1}, ui::kBorder);
     ui::text_centered(list, atlas, {0, 84, 640, 18}, 15, t.listen, ui::kLight);
     ui::text_centered(list, atlas, {0, 110, 640, 16}, 13, t.ears, ui::kMuted);

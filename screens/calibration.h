@@ -45,7 +45,8 @@ public:
 
     CalibrationScreen(int32_t current_offset_ms, bool spanish, Texture atlas);
 
-    // A key press at `position_ms` in the music; ignored when negative or once measured.
+    // A key press at `position_ms` in the music; ignored when negative, once measured, or while
+    // there is no sound to tap to.
     void tap(double position_ms);
     // A left click in game coordinates.
     void click(float x, float y);
@@ -62,6 +63,7 @@ public:
     int32_t measured_offset_ms = 0;
     bool steady = false;       // the last measurement can be used
     int32_t result = kRunning;
+    bool sound = true;  // an audio output plays the click track; without one the status line says so
 };
 
 }  // namespace kav

@@ -1,6 +1,7 @@
 // The game's sound as a listener hears it: SDL's disk driver writes the mixed output into a named
-// pipe, and a thread reads it as it comes, noting when each piece arrived. From that a test knows
-// when a music started and where it stands now, the way the game's own music clock does.
+// pipe, or parec writes a sound server's monitor into it (pulse_server.h), and a thread reads it
+// as it comes, noting when each piece arrived. From that a test knows when a music started and
+// where it stands now, the way the game's own music clock does.
 #pragma once
 
 #include <fcntl.h>
@@ -41,6 +42,7 @@ public:
     AudioTap& operator=(const AudioTap&) = delete;
 
     bool listening() const { return fd_ >= 0; }
+    const std::filesystem::path& pipe() const { return path_; }
 
     // What a program's environment needs to play into the tap.
     std::string environment() const { return "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + path_.string() + "' "; }
@@ -106,6 +108,29 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+
+    // When frame `frame` was heard, as a listener at the tap hears it: the arrival of the piece that
+    // brought it, less the frames that came after it in that piece. Empty before it arrived.
+    std::optional<double> heard_at_ms(int64_t frame) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        for (const Arrival& a : arrivals_) {
+            if (a.end_frame > frame) return a.time_ms - static_cast<double>(a.end_frame - 1 - frame) * 1000.0 / kRate;
+        }
+        return std::nullopt;
+    }
+
+    // How many frames arrived.
+    int64_t frames() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return static_cast<int64_t>(left_.size());
+    }
+
+    // The left channel's value at `frame`, empty before it arrived.
+    std::optional<int16_t> left_at(int64_t frame) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (frame < 0 || frame >= static_cast<int64_t>(left_.size())) return std::nullopt;
+        return left_[static_cast<size_t>(frame)];
     }
 
     // The same over the last `ms` milliseconds that arrived.

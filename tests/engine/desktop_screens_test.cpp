@@ -115,6 +115,35 @@ TEST_F(DesktopScreens, TapsCountOnlyOnceAFrameHasSeenTheMusic) {
     EXPECT_EQ(kav::engine->calibration->taps.size(), 1u);
 }
 
+TEST_F(DesktopScreens, TheCalibrationClockReadsTheTrackWhileAlignedToIt) {
+    kav_calibration_open(0, 0);
+    EXPECT_EQ(kav_calibration_clock_ms(1000), -1);
+    kav_frame(640, 480, 1000, 100);
+    EXPECT_DOUBLE_EQ(kav_calibration_clock_ms(1250), 350);
+    kav_frame(640, 480, 2000, 1150);  // pulled 5 % towards the music
+    EXPECT_DOUBLE_EQ(kav_calibration_clock_ms(2000), 1102.5);
+    kav_frame(640, 480, 2016, -1);
+    EXPECT_EQ(kav_calibration_clock_ms(2016), -1);
+}
+
+TEST_F(DesktopScreens, WithoutSoundTapsAreNotTakenEvenOnAMusicClock) {
+    kav_calibration_open(0, 0);
+    ASSERT_TRUE(kav::engine->calibration->sound);
+    kav_calibration_sound(0);
+    EXPECT_FALSE(kav::engine->calibration->sound);
+    kav_frame(640, 480, 1000, 100);
+    kav_calibration_tap(1170);
+    EXPECT_TRUE(kav::engine->calibration->taps.empty());
+    kav_calibration_sound(1);
+    kav_calibration_tap(1170);
+    EXPECT_EQ(kav::engine->calibration->taps.size(), 1u);
+    // A screen opened again has its sound until told otherwise.
+    kav_calibration_sound(0);
+    kav_calibration_close();
+    kav_calibration_open(0, 0);
+    EXPECT_TRUE(kav::engine->calibration->sound);
+}
+
 TEST_F(DesktopScreens, ACancelledCalibrationKeepsTheStoredOffset) {
     kav_calibration_open(-40, 1);
     kav_calibration_cancel();

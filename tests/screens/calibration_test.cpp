@@ -159,6 +159,35 @@ TEST(CalibrationScreen, DrawsFromTheAtlasAlone) {
     for (const kav::Batch& batch : list.batches) EXPECT_EQ(batch.texture, kAtlas.id);
 }
 
+// The vertices drawn in the warning colour inside the title row, right of the title.
+std::vector<kav::Vertex> warnings_in_title_row(const CalibrationScreen& screen) {
+    kav::DrawList list;
+    screen.draw(list);
+    std::vector<kav::Vertex> found;
+    for (const kav::Vertex& v : list.vertices) {
+        const bool warning = v.r == kav::ui::kWarning.r && v.g == kav::ui::kWarning.g && v.b == kav::ui::kWarning.b;
+        if (warning && v.y >= 24 && v.y <= 50 && v.x >= 200 && v.x <= 608) found.push_back(v);
+    }
+    return found;
+}
+
+TEST(CalibrationScreen, WithoutSoundTheStatusLineSaysSoAndTapsAreNotMeasured) {
+    for (const bool spanish : {false, true}) {
+        CalibrationScreen screen(25, spanish, kAtlas);
+        EXPECT_TRUE(warnings_in_title_row(screen).empty()) << "a warning while the click track sounds";
+        screen.sound = false;
+        // One glyph quad per letter: the English and the Spanish line are each over 20 letters long.
+        EXPECT_GT(warnings_in_title_row(screen).size(), 20u * 6) << (spanish ? "Spanish" : "English");
+        for (int i = 0; i < 25; ++i) screen.tap(i * 600.0 + 50);
+        EXPECT_TRUE(screen.taps.empty());
+        EXPECT_FALSE(screen.measured);
+        screen.sound = true;
+        screen.tap(650);
+        EXPECT_EQ(screen.taps.size(), 1u);
+        EXPECT_TRUE(warnings_in_title_row(screen).empty());
+    }
+}
+
 std::vector<int16_t> samples_of(const std::vector<uint8_t>& wave) {
     std::vector<int16_t> samples;
     for (size_t i = 44; i + 1 < wave.size(); i += 2) {
