@@ -141,6 +141,8 @@ std::string usage_text() {
         "  SOLVANE_STARTUP_TIMES  when set, the game prints how long each stage of its\n"
         "                         start took; set to the launch time (date +%s%N), also\n"
         "                         the time from launch to the first frame\n"
+        "  SOLVANE_MUSIC_CLOCK    when set, the calibration screen prints its click\n"
+        "                         track's clocks each frame (for bench/host)\n"
         "  SDL and GTK read their own, such as DISPLAY, WAYLAND_DISPLAY and\n"
         "  SDL_AUDIODRIVER.\n"
         "\n"

@@ -51,6 +51,31 @@ public:
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
+    // Whether `silence` silent frames in a row arrived after `after_ms`; waits for them up to
+    // `timeout_ms`.
+    bool silent_after(double after_ms, int64_t silence, int timeout_ms) {
+        const double end = now_ms() + timeout_ms;
+        int64_t checked = -1, quiet = 0;
+        do {
+            {
+                std::lock_guard<std::mutex> hold(mutex_);
+                if (checked < 0) {
+                    for (const Arrival& a : arrivals_) {
+                        if (a.time_ms > after_ms) break;
+                        checked = a.end_frame;
+                    }
+                    if (checked < 0 && !arrivals_.empty() && arrivals_.front().time_ms > after_ms) checked = 0;
+                }
+                for (; checked >= 0 && checked < static_cast<int64_t>(sounding_.size()); ++checked) {
+                    quiet = sounding_[static_cast<size_t>(checked)] ? 0 : quiet + 1;
+                    if (quiet >= silence) return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (now_ms() < end);
+        return false;
+    }
+
     // The first sounding frame that arrived after `after_ms` and follows at least `silence` silent
     // frames, counting those that arrived before; waits for it up to `timeout_ms`.
     std::optional<int64_t> sound_start_after(double after_ms, int64_t silence, int timeout_ms) {

@@ -311,6 +311,7 @@ TEST_F(CalibrationWindow, UnevenTapsSaveNothingAndRepeatStartsTheTrackAgainInSpa
 
     // The click track stopped with the measurement (more than a beat of silence) and comes back
     // with "Repeat", which also empties the tap marks.
+    ASSERT_TRUE(tap_->silent_after(measured, 30000, 10000)) << "the click track went on after the measurement";
     click(window, 320, 430);
     ASSERT_TRUE(tap_->sound_start_after(measured, 30000, 10000).has_value()) << "no silence, or no new clicks";
     EXPECT_FALSE(wait_for(window, "calibrate-repeat", 10000, [&](const fs::path& p) {
