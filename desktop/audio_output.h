@@ -1,8 +1,9 @@
 // Keeps the mixer on an output device for as long as the game runs: starts SDL's audio on its
 // own (the game runs without it), opens the default output, lets the music hold its place when
 // the device goes away, and opens an output again when one comes (at once when SDL announces a
-// device; after a loss, or while SDL's audio could not start, also at most once a second). Says on standard error, once, that there is no output and
-// why, and when an output went away and came back.
+// device; after a loss, or while SDL's audio could not start, also at most once a second). Says
+// on standard error, once, that there is no output and why, and when an output went away and came
+// back.
 #pragma once
 
 #include <SDL2/SDL_events.h>

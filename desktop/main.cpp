@@ -32,8 +32,11 @@ Progress terminal_progress() {
     };
 }
 
-// A windowed mode that ended normally (1) opens the launcher again; 2 was a failure.
-int after_mode(int result) {
+// Runs a windowed mode on a library an interrupted extraction left in place; a mode that ended
+// normally (1) opens the launcher again, and 2 was a failure.
+int run_mode(int (*mode)()) {
+    recover_interrupted_extraction();
+    const int result = mode();
     if (result == 1) open_application(AppMode::kLauncher);
     return result == 2 ? 1 : 0;
 }
@@ -57,18 +60,9 @@ int main(int argc, char** argv) {
     // operating system adds) is skipped.
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strcmp(a, "--play") == 0) {
-            recover_interrupted_extraction();
-            return after_mode(run_game());
-        }
-        if (std::strcmp(a, "--keys") == 0) {
-            recover_interrupted_extraction();
-            return after_mode(run_key_map());
-        }
-        if (std::strcmp(a, "--calibrate") == 0) {
-            recover_interrupted_extraction();
-            return after_mode(run_calibration());
-        }
+        if (std::strcmp(a, "--play") == 0) return run_mode(run_game);
+        if (std::strcmp(a, "--keys") == 0) return run_mode(run_key_map);
+        if (std::strcmp(a, "--calibrate") == 0) return run_mode(run_calibration);
         if (i + 1 < argc && std::strcmp(a, "--extract") == 0) {
             SignalStop signals;
             return report_extraction(extract_game(argv[i + 1], terminal_progress(), extraction_workers(), signals.flag()),

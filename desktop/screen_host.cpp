@@ -169,10 +169,14 @@ int run_calibration() {
         }
         if (window.frame_due(now)) {
             const double music = clicking && sound ? audio.music_ms() : kNoMusic;
-            const double monotonic = clock_log.enabled() ? MusicClockLog::monotonic_ms() : 0;
-            const double sampled = window.now();
-            draw_frame(window, now, music);
-            clock_log.frame(monotonic, music, kav_calibration_clock_ms(sampled));
+            if (!clock_log.enabled()) {
+                draw_frame(window, now, music);
+            } else {
+                const double monotonic = MusicClockLog::monotonic_ms();
+                const double sampled = window.now();
+                draw_frame(window, now, music);
+                clock_log.frame(monotonic, music, kav_calibration_clock_ms(sampled));
+            }
         }
     }
     if (kav_calibration_finished() == KAV_SCREEN_SAVED) {
