@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "desktop/key_stamps.h"
 #include "include/kav.h"
@@ -17,6 +18,8 @@ constexpr double kRaiseEveryMs = 150;
 constexpr double kFastSwapMs = 2.0;
 
 }  // namespace
+
+bool is_window_system(std::string_view driver) { return driver != "offscreen" && driver != "dummy"; }
 
 SwapChoice choose_swap_interval(int r) {
     const int nearest = (r + 30) / 60 * 60;
@@ -46,6 +49,16 @@ bool GameWindow::start_video() {
     // Audio starts on its own (AudioOutput): the game runs without it.
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "SDL could not start: %s\n", SDL_GetError());
+        return false;
+    }
+    // When no window system answers, SDL falls back on a driver that draws where nobody sees, and
+    // the game would run unseen. Such a driver runs only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && driver && !is_window_system(driver)) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "SDL could not start: no display to show the game on (DISPLAY is %s%s%s).\n",
+                     display ? "\"" : "", display ? display : "not set", display ? "\"" : "");
+        SDL_Quit();
         return false;
     }
     KeyStamps::install();

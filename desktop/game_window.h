@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kav::desktop {
 
@@ -16,6 +17,9 @@ struct SwapChoice {
     bool vsync_pacing = false;
 };
 SwapChoice choose_swap_interval(int refresh_hz);
+
+// Whether SDL's video driver of that name shows its windows to someone: not "offscreen" or "dummy".
+bool is_window_system(std::string_view driver);
 
 // Watches swap times: ten swaps in a row that return in under 2 ms mean the display is not
 // pacing the frames after all.

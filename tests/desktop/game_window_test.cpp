@@ -17,6 +17,23 @@ TEST_F(GameWindow, WithoutALibraryTheGameSaysSoAndFails) {
     EXPECT_EQ(out.rfind("The game has not been extracted yet.", 0), 0u) << out;
 }
 
+// No window system to reach: each windowed mode says so and ends, rather than run unseen on the
+// driver SDL falls back on.
+TEST_F(GameWindow, WithoutADisplayEachWindowedModeSaysSoAndFails) {
+    extract_library();
+    for (const char* mode : {"--play", "--keys", "--calibrate"}) {
+        SCOPED_TRACE(mode);
+        int status = -1;
+        const std::string out = run_command(env_ + "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 '" +
+                                                KAV_BINARY_DIR + "/solvane' " + mode + " 2>&1",
+                                            &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find("SDL could not start: no display to show the game on (DISPLAY is not set).\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
 TEST_F(GameWindow, TheAttractCycleRunsDemoPlaysAndCountsCoins) {
     extract_library();
     const std::string window = start_game();
