@@ -58,6 +58,15 @@ protected:
     std::string log() const { return run_command("cat '" + (home_ / "game.log").string() + "'"); }
 };
 
+// Text of the warning colour: its brightest red near full, its brightest blue well below.
+bool in_warning_colour(const fs::path& picture, const std::string& region) {
+    const std::string maxima = run_command("/usr/bin/convert '" + picture.string() + "' -crop " + region +
+                                           " +repage -format '%[fx:maxima.r] %[fx:maxima.b]' info:");
+    double red = 0, blue = 0;
+    EXPECT_EQ(std::sscanf(maxima.c_str(), "%lf %lf", &red, &blue), 2) << maxima;
+    return red > 0.9 && blue < 0.6;
+}
+
 // Lit, like the blue of the enabled Save button, rather than dark.
 bool lit(const fs::path& picture, const std::string& region) { return mean_of(picture, region) > 0.35; }
 
@@ -83,24 +92,20 @@ TEST_F(KeyMapWindow, ANewKeyForCoinOneIsSavedAndTheGameAnswersIt) {
     ASSERT_FALSE(bound.empty());
 
     // A key of another action is refused and named in the warning colour, then any click clears it.
+    // The click first names the selected action in the usual colour; the refusal follows the key.
     click(window, 170, 200);
     key(window, "z");
     const fs::path conflict = wait_for(window, "keys-conflict", 10000, [&](const fs::path& p) {
-        return difference(bound, p, kStatusLine) > 0.02;
+        return difference(bound, p, kStatusLine) > 0.02 && in_warning_colour(p, kStatusLine);
     });
-    ASSERT_FALSE(conflict.empty());
-    const std::string warning = run_command("/usr/bin/convert '" + conflict.string() + "' -crop " + kStatusLine +
-                                            " +repage -format '%[fx:maxima.r] %[fx:maxima.b]' info:");
-    double red = 0, blue = 0;
-    ASSERT_EQ(std::sscanf(warning.c_str(), "%lf %lf", &red, &blue), 2) << warning;
-    EXPECT_GT(red, 0.9);
-    EXPECT_LT(blue, 0.6);
+    EXPECT_FALSE(conflict.empty()) << "no warning in red";
 
     click(window, 533, 430);  // Save
     EXPECT_EQ(wait_for_exit(10000), 0) << log();
     EXPECT_NE(settings().find("\"keys\":\"KeyZ,KeyQ,KeyS,KeyE,KeyC,KeyM,KeyU,KeyK,KeyO,Period,KeyP,Digit6,F2,F3,F4\""),
               std::string::npos)
         << settings();
+    ASSERT_EQ(close_the_launcher(), "") << "after Save";
 
     // The game: "5" inserts no coin any more, so the attract goes on into the intro; five "p"
     // make a credit, and player 1's start begins it with the help.

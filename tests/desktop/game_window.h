@@ -8,11 +8,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -161,7 +163,28 @@ protected:
             }
             sleep_ms(100);
         }
+        ADD_FAILURE() << "no window of " << mode << " within 10 s; " << what_runs();
         return {};
+    }
+
+    // What the program started last is doing, and which windows the server shows: for a test whose
+    // window did not come.
+    std::string what_runs() const {
+        const std::string pid = run_command("head -n 1 '" + (home_ / "pid").string() + "' 2>/dev/null");
+        std::string out = "process " + pid;
+        if (!pid.empty()) {
+            const std::string id = pid.substr(0, pid.find('\n'));
+            out += run_command("cat /proc/" + id + "/status 2>/dev/null | grep -E '^(State|Threads)'");
+            out += "its threads wait in: " +
+                   run_command("for t in /proc/" + id + "/task/*; do cat $t/wchan; echo; done 2>/dev/null | sort | uniq -c");
+        }
+        out += "windows: " + run_command(env_ + "sh -c 'for w in $(xdotool search --name . 2>/dev/null); do echo $w "
+                                                "$(xdotool getwindowpid $w 2>/dev/null) $(xdotool getwindowname $w); "
+                                                "done'");
+        std::string pids;
+        for (const int own : own_processes()) pids += (pids.empty() ? "" : ",") + std::to_string(own);
+        if (!pids.empty()) out += "its processes:\n" + run_command("ps -o pid,stat,etime,args -p " + pids);
+        return out + "output: " + run_command("cat '" + (home_ / "game.log").string() + "' 2>/dev/null");
     }
 
     // Where a test's screenshot of that name is kept: build/screenshots/<test>/, one folder a test,
@@ -236,8 +259,12 @@ protected:
         return motion(window, picture, later_name, kOffMarkerPath) < kStill;
     }
 
+    // Types the keys into the window, which takes the focus first. Keys for a window without the
+    // focus go as synthetic events stamped 0, and SDL takes a release and a press of one key that
+    // wait in its queue together for the keyboard's repeat: "p p" would insert one coin.
     void key(const std::string& window, const std::string& keys) {
-        run_command(env_ + "xdotool key --delay 60 --window " + window + " " + keys);
+        run_command(env_ + "timeout -k 2 10 xdotool windowfocus --sync " + window + " key --delay 60 --window " + window +
+                    " " + keys);
     }
 
     // Whether the program started last still runs. Asked after a later action has shown on the
@@ -254,6 +281,42 @@ protected:
             sleep_ms(100);
         }
         return -1;
+    }
+
+    // After a mode that ended by going back to the launcher: waits for the launcher's window (one
+    // of our title that a process other than the mode's owns) and closes the launcher, as a player
+    // who goes on to play would. Whatever the test starts next must not open under it: the
+    // launcher's window covers most of the game's, and takes the keyboard's focus from it.
+    // Empty once the launcher has ended; else what went wrong.
+    std::string close_the_launcher() {
+        const std::string mode = run_command("head -n 1 '" + (home_ / "pid").string() + "' 2>/dev/null");
+        for (int waited = 0; waited < 20000; waited += 100) {
+            std::istringstream windows(
+                run_command(env_ + "xdotool search --all --name '^Solvane: 2nd Reimplementation$' 2>/dev/null"));
+            const std::vector<int> own = own_processes();
+            for (std::string window; windows >> window;) {
+                const std::string owner = run_command(env_ + "xdotool getwindowpid " + window + " 2>/dev/null");
+                const int pid = std::atoi(owner.c_str());
+                if (owner == mode || std::find(own.begin(), own.end(), pid) == own.end()) continue;
+                kill(pid, SIGTERM);
+                for (int gone = 0; gone < 5000; gone += 100) {
+                    if (!alive(pid)) return {};
+                    sleep_ms(100);
+                }
+                return "the launcher did not end within 5 s of SIGTERM; " + what_runs();
+            }
+            sleep_ms(100);
+        }
+        return "no launcher within 20 s; " + what_runs();
+    }
+
+    // A process that ended may stay a zombie until its new parent reaps it.
+    static bool alive(int pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        const size_t state = text.rfind(')');
+        return state != std::string::npos && state + 2 < text.size() && text[state + 2] != 'Z';
     }
 
     kav::test::Xvfb x_;

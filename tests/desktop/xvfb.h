@@ -1,5 +1,7 @@
 // A private X server for the tests that open real windows: Xvfb on a display number it picks
-// itself, 24-bit deep so that colours read back exactly.
+// itself, 24-bit deep so that colours read back exactly. It never resets: an X server resets when
+// its last client leaves, and a program that connects meanwhile (the game a mode opens as it ends)
+// is refused, and SDL then falls back on a driver that shows nothing.
 #pragma once
 
 #include <signal.h>
@@ -28,7 +30,7 @@ public:
             // must not wait behind everything else.
             setpriority(PRIO_PROCESS, 0, kProgramNice);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
