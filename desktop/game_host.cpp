@@ -476,8 +476,12 @@ int GameApp::run() {
         const double frame_start = now();
         int width = 1, height = 1;
         window_.drawable_size(width, height);
+        // The music's position and the moment it belongs to are read together: `t` lies before
+        // the events this pass handled, which a busy machine can make long, and the play's clock
+        // would follow a position that late.
+        const double at = now();
         const double music = playing() && play_music_ ? audio_.music_ms() : -1.0;
-        kav_frame(width, height, t, music);
+        kav_frame(width, height, at, music);
         after_frame(t);
         window_.swap(frame_start);
         startup_.first_frame_shown();

@@ -168,15 +168,14 @@ int run_calibration() {
             clicking = false;
         }
         if (window.frame_due(now)) {
+            // The track's position and the moment it belongs to are read together: the loop's
+            // `now` lies before the events it handled, which a busy machine can make long, and
+            // the screen's clock would follow a position that late.
+            const double monotonic = MusicClockLog::monotonic_ms();
+            const double at = window.now();
             const double music = clicking && sound ? audio.music_ms() : kNoMusic;
-            if (!clock_log.enabled()) {
-                draw_frame(window, now, music);
-            } else {
-                const double monotonic = MusicClockLog::monotonic_ms();
-                const double sampled = window.now();
-                draw_frame(window, now, music);
-                clock_log.frame(monotonic, music, kav_calibration_clock_ms(sampled));
-            }
+            draw_frame(window, at, music);
+            clock_log.frame(monotonic, music, kav_calibration_clock_ms(at));
         }
     }
     if (kav_calibration_finished() == KAV_SCREEN_SAVED) {
