@@ -387,7 +387,8 @@ KAV_API void kav_keymap_close(void);
    builds the UI atlas texture on the first opening of either screen. */
 KAV_API void kav_calibration_open(int current_offset_ms, int spanish);
 /* The click track: a whole 16-bit mono WAVE file of 24 s, kav_calibration_track_size bytes,
-   built on the first call and valid until kav_calibration_close. */
+   built on the first call and valid until kav_calibration_close (or, for the visual
+   calibration, kav_visual_calibration_close). */
 KAV_API const uint8_t* kav_calibration_track(void);
 KAV_API int kav_calibration_track_size(void);
 /* 1 while the click track should sound: taps are being collected and the screen runs. */
