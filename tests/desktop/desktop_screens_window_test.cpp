@@ -388,4 +388,26 @@ TEST_F(VisualCalibrationWindow, KeysMoveTheFlashEnterSavesItAndThePlayIsDrawnWit
     EXPECT_GT(difference(shifted, plain, field), 0.004);
 }
 
+// The visual calibration with a dance pad, through the default pad map: the right panels raise
+// the offset by 5 ms, the left ones lower it, and the center panel saves it.
+class PadVisualCalibrationWindow : public ScreenWindow {};
+
+TEST_F(PadVisualCalibrationWindow, SidePanelsMoveTheOffsetAndTheCenterPanelSavesIt) {
+    constexpr int kDownLeft = 1, kCenter = 3, kUpRight = 4, kDownRight = 5;
+    VirtualPads pads(home_ / "visual-pads.pipe");
+    const std::string window = start_mode(pads.mode("--calibrate-visual"), "", VirtualPads::program());
+    ASSERT_FALSE(window.empty()) << log();
+    ASSERT_TRUE(pads.connect());
+    pads.send("attach");
+    const fs::path first = wait_for_title(window, "pad-visual");
+    ASSERT_FALSE(first.empty()) << log();
+    for (int button : {kDownRight, kUpRight, kDownRight, kDownRight, kDownLeft}) pads.tap(1, button);
+    ASSERT_FALSE(wait_for(window, "pad-visual-moved", 10000, [&](const fs::path& p) {
+                     return difference(first, p, kOffsetText) > 0.02;
+                 }).empty());
+    pads.tap(1, kCenter);
+    EXPECT_EQ(wait_for_exit(10000), 1) << log();  // the screen's own status: back to the launcher
+    EXPECT_NE(settings().find("\"visualOffset\":15"), std::string::npos) << settings();
+}
+
 }  // namespace
