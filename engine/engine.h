@@ -41,8 +41,9 @@ struct Engine {
     FixedClock clock;
     double next_frame_ms = 0;
 
-    // The desktop edition's own screens: the key map and the audio calibration, drawn from the
-    // UI atlas, which is built on the first opening of either and kept for the run.
+    // The desktop edition's own screens: the key map and the audio and visual calibrations, drawn
+    // from the UI atlas, which is built on the first opening of any of them and kept for the run.
+    // The two calibrations share the click track and its clock.
     std::optional<KeyMapScreen> key_map_screen;
     std::optional<CalibrationScreen> calibration;
     std::optional<VisualCalibrationScreen> visual_calibration;
