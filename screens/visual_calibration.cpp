@@ -80,6 +80,7 @@ void VisualCalibrationScreen::draw(DrawList& list, double position_ms) const {
     const Texts& t = spanish ? kSpanish : kEnglish;
     ui::fill(list, atlas, ui::kScreen, ui::kBackground);
     ui::text(list, atlas, 32, 36, 22, t.title, ui::kLight);
+    if (position_ms < 0) ui::text_right(list, atlas, 608, 37, 13, no_sound_text(spanish), ui::kWarning);
     ui::fill(list, atlas, {32, 60, 576, 1}, ui::kBorder);
     ui::text_centered(list, atlas, {0, 84, 640, 18}, 15, t.watch, ui::kLight);
     ui::text_centered(list, atlas, {0, 110, 640, 16}, 13, t.keys, ui::kMuted);

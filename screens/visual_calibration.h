@@ -36,7 +36,8 @@ public:
     // A left click in game coordinates.
     void click(float x, float y);
     // The whole screen, with the flash as it stands at `position_ms` of the click track on the
-    // play's clock (negative: the track is not playing, and the box stays dark).
+    // play's clock (negative: no output plays the track; the box stays dark and the status line
+    // says so).
     void draw(DrawList& list, double position_ms) const;
     // Whether the box is lit at `position_ms`.
     bool lit(double position_ms) const;

@@ -182,13 +182,16 @@ TEST_F(DesktopScreens, TheCalibrationScreenGoesBeforeTheKeyMapScreen) {
     EXPECT_EQ(kav::engine->key_map_screen->blink, blink + 1);
 }
 
-// Whether the visual calibration's box was drawn lit (in the atlas' yellow) in the last frame.
-bool flash_drawn() {
+// Whether the last frame drew anything in the colour.
+bool drawn_in(kav::Color color) {
     for (const kav::Vertex& v : kav::engine->draw_list.vertices) {
-        if (v.r == kav::ui::kYellow.r && v.g == kav::ui::kYellow.g && v.b == kav::ui::kYellow.b) return true;
+        if (v.r == color.r && v.g == color.g && v.b == color.b) return true;
     }
     return false;
 }
+
+// Whether the visual calibration's box was drawn lit (in the atlas' yellow) in the last frame.
+bool flash_drawn() { return drawn_in(kav::ui::kYellow); }
 
 // The box lights for 100 ms from each beat of the click track as a play would draw it: on the
 // music less the audio offset, plus the visual offset.
@@ -217,6 +220,21 @@ TEST_F(DesktopScreens, TheVisualCalibrationFlashesOnTheBeatAsAPlayDrawsIt) {
             EXPECT_EQ(flash_drawn(), since < 100) << within << " ms into the beat";
         }
     }
+}
+
+// Without a click track playing (no audio output) the box stays dark and the status line says so
+// in the warning colour, until the track plays again.
+TEST_F(DesktopScreens, TheVisualCalibrationSaysWhenNoClickTrackPlays) {
+    kav::engine->ui_atlas = kav::Texture{9, 1024, 1024};
+    kav_visual_calibration_open(0, 1);
+    for (double now = 1000; now < 1600; now += 100) {
+        kav_frame(640, 480, now, -1);
+        EXPECT_TRUE(drawn_in(kav::ui::kWarning)) << now;
+        EXPECT_FALSE(flash_drawn()) << now;
+    }
+    kav_frame(640, 480, 2000, 0);
+    EXPECT_FALSE(drawn_in(kav::ui::kWarning));
+    EXPECT_TRUE(flash_drawn());
 }
 
 TEST_F(DesktopScreens, TheVisualCalibrationMovesItsOffsetByKeysPanelsAndButtons) {
