@@ -11,6 +11,7 @@
 #include "desktop/platform.h"
 #include "documents/json.h"
 #include "extract/json_text.h"
+#include "include/kav.h"
 
 namespace kav::desktop {
 
@@ -111,6 +112,8 @@ Settings parse_settings(std::string_view text) {
     if (const Json* v = doc->find("keys")) s.keys = v->kind == Json::kString ? v->text : std::string();
     if (const Json* v = doc->find("padMap")) s.padMap = v->kind == Json::kString ? v->text : std::string();
     s.audioOffset = member_int(*doc, "audioOffset", 0);
+    s.visualOffset = std::clamp(member_int(*doc, "visualOffset", 0), static_cast<int32_t>(KAV_VISUAL_OFFSET_MIN),
+                                static_cast<int32_t>(KAV_VISUAL_OFFSET_MAX));
     s.sceneOpacity = std::clamp(member_int(*doc, "sceneOpacity", 100), 0, 100);
     s.unlockAll = member_flag(*doc, "unlockAll");
     s.verada = member_flag(*doc, "verada");
@@ -134,6 +137,7 @@ std::string settings_text(const Settings& s) {
     if (!s.keys.empty()) out += ",\"keys\":" + desktop::quoted(s.keys);
     if (!s.padMap.empty()) out += ",\"padMap\":" + desktop::quoted(s.padMap);
     if (s.audioOffset != 0) out += ",\"audioOffset\":" + std::to_string(s.audioOffset);
+    if (s.visualOffset != 0) out += ",\"visualOffset\":" + std::to_string(s.visualOffset);
     if (s.sceneOpacity != 100) out += ",\"sceneOpacity\":" + std::to_string(s.sceneOpacity);
     if (s.unlockAll) out += ",\"unlockAll\":1";
     if (s.verada) out += ",\"verada\":1";

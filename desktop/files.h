@@ -17,6 +17,7 @@ struct Settings {
     std::string keys;             // the key map's text; empty: the default map
     std::string padMap;           // the dance pads' map (screens/pad_map.h); empty: the default map
     int32_t audioOffset = 0;
+    int32_t visualOffset = 0;     // KAV_VISUAL_OFFSET_MIN..KAV_VISUAL_OFFSET_MAX
     int32_t sceneOpacity = 100;   // 0..100
     bool unlockAll = false;
     bool verada = false;

@@ -457,6 +457,7 @@ int GameApp::run() {
     kav_set_unlock_all(settings_.unlockAll);
     kav_set_verada(settings_.verada);
     kav_set_audio_offset(settings_.audioOffset);
+    kav_set_visual_offset(settings_.visualOffset);
     load_dancer();
     startup_.mark("sounds, settings and dancer");
     std::string reason;

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(a, "--play") == 0) return run_mode(run_game);
         if (std::strcmp(a, "--keys") == 0) return run_mode(run_key_map);
         if (std::strcmp(a, "--calibrate") == 0) return run_mode(run_calibration);
+        if (std::strcmp(a, "--calibrate-visual") == 0) return run_mode(run_visual_calibration);
         if (i + 1 < argc && std::strcmp(a, "--extract") == 0) {
             SignalStop signals;
             return report_extraction(extract_game(argv[i + 1], terminal_progress(), extraction_workers(), signals.flag()),

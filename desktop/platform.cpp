@@ -30,6 +30,7 @@ void open_application(AppMode mode) {
     const char* argument = mode == AppMode::kGame           ? "--play"
                            : mode == AppMode::kKeyMap       ? "--keys"
                            : mode == AppMode::kCalibration  ? "--calibrate"
+                           : mode == AppMode::kVisualCalibration ? "--calibrate-visual"
                                                             : nullptr;
     const pid_t child = fork();
     if (child != 0) return;

@@ -8,7 +8,7 @@
 namespace kav::desktop {
 
 // The modes a new instance of the program can start in.
-enum class AppMode { kLauncher, kGame, kKeyMap, kCalibration };
+enum class AppMode { kLauncher, kGame, kKeyMap, kCalibration, kVisualCalibration };
 
 // This program's executable file; empty when the system does not say.
 std::filesystem::path executable_path();

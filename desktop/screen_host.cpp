@@ -14,6 +14,7 @@
 #include "desktop/host_input.h"
 #include "desktop/music_clock_log.h"
 #include "desktop/pads.h"
+#include "screens/pad_map.h"
 #include "include/kav.h"
 
 namespace kav::desktop {
@@ -71,6 +72,39 @@ void save(GameWindow& window, const Settings& settings) {
     if (!save_settings(settings)) window.report_fatal("The settings could not be saved.");
 }
 
+// Starts the click track as looping music when it is wanted and an output can play it, and stops
+// it when it is no longer wanted; returns whether it plays. A track whose output went away holds
+// its place and is heard again when one opens.
+bool keep_click_track(Audio& audio, std::span<const uint8_t> click_track, bool wanted, bool playing) {
+    if (wanted && !playing && audio.has_output()) return audio.play_music_data(click_track, true);
+    if (!wanted && playing) {
+        audio.stop_music();
+        return false;
+    }
+    return playing;
+}
+
+// The click track's position for the frame, or no music while it is not heard.
+double click_track_ms(Audio& audio, bool playing) { return playing && audio.has_output() ? audio.music_ms() : kNoMusic; }
+
+// A frame at the click track's position, read together with the moment it belongs to: the loop's
+// `now` lies before the events it handled, which a busy machine can make long, and the screen's
+// clock would follow a position that late.
+struct TrackFrame {
+    double at_ms;
+    double music_ms;
+};
+TrackFrame draw_click_track_frame(GameWindow& window, Audio& audio, bool clicking) {
+    const double at = window.now();
+    const double music = click_track_ms(audio, clicking);
+    draw_frame(window, at, music);
+    return {at, music};
+}
+
+std::span<const uint8_t> click_track() {
+    return {kav_calibration_track(), static_cast<size_t>(kav_calibration_track_size())};
+}
+
 }  // namespace
 
 int run_key_map() {
@@ -123,8 +157,7 @@ int run_calibration() {
     AudioOutput output(audio);
     output.start();
     kav_calibration_open(settings.audioOffset, spanish(settings) ? 1 : 0);
-    const std::span<const uint8_t> click_track(kav_calibration_track(),
-                                               static_cast<size_t>(kav_calibration_track_size()));
+    const std::span<const uint8_t> track = click_track();
     bool clicking = false;
     const MusicClockLog clock_log;
     Pads pads;
@@ -156,26 +189,13 @@ int run_calibration() {
             }
         }
         output.keep_trying();
-        // Without an output the click track is silent: the screen says so and takes no taps. A
-        // track whose output went away holds its place and is heard again when one opens.
-        const bool sound = audio.has_output();
-        kav_calibration_sound(sound ? 1 : 0);
-        const bool wanted = kav_calibration_wants_audio() == 1;
-        if (wanted && !clicking && sound) {
-            clicking = audio.play_music_data(click_track, true);
-        } else if (!wanted && clicking) {
-            audio.stop_music();
-            clicking = false;
-        }
+        // Without an output the click track is silent: the screen says so and takes no taps.
+        kav_calibration_sound(audio.has_output() ? 1 : 0);
+        clicking = keep_click_track(audio, track, kav_calibration_wants_audio() == 1, clicking);
         if (window.frame_due(now)) {
-            // The track's position and the moment it belongs to are read together: the loop's
-            // `now` lies before the events it handled, which a busy machine can make long, and
-            // the screen's clock would follow a position that late.
             const double monotonic = MusicClockLog::monotonic_ms();
-            const double at = window.now();
-            const double music = clicking && sound ? audio.music_ms() : kNoMusic;
-            draw_frame(window, at, music);
-            clock_log.frame(monotonic, music, kav_calibration_clock_ms(at));
+            const TrackFrame frame = draw_click_track_frame(window, audio, clicking);
+            clock_log.frame(monotonic, frame.music_ms, kav_calibration_clock_ms(frame.at_ms));
         }
     }
     if (kav_calibration_finished() == KAV_SCREEN_SAVED) {
@@ -183,6 +203,61 @@ int run_calibration() {
         save(window, settings);
     }
     kav_calibration_close();
+    audio.close();
+    SDL_Quit();
+    return 1;
+}
+
+int run_visual_calibration() {
+    GameWindow window;
+    Settings settings;
+    if (!open_screen(window, settings)) return 2;
+    Audio audio;
+    AudioOutput output(audio);
+    output.start();
+    // The flash is drawn on the play's clock, which the audio offset moves.
+    kav_set_audio_offset(settings.audioOffset);
+    kav_visual_calibration_open(settings.visualOffset, spanish(settings) ? 1 : 0);
+    const std::span<const uint8_t> track = click_track();
+    bool clicking = false;
+    const PadMap pad_map = PadMap::parse(settings.padMap).value_or(PadMap{});
+    Pads pads;
+    pads.open_present();
+    while (kav_visual_calibration_finished() == KAV_SCREEN_RUNNING) {
+        const double now = window.now();
+        window.raise_while_starting(now);
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (output.handle(event)) continue;
+            if (event.type == SDL_QUIT) {
+                audio.close();
+                SDL_Quit();
+                return 0;
+            }
+            if (event.type == SDL_WINDOWEVENT) {
+                if (seen_again(event.window)) window.resume_pacing();
+            } else if (key_press(event)) {
+                const std::string code = escape(event) ? "Escape" : key_code(event.key.keysym.scancode);
+                if (!code.empty()) kav_visual_calibration_key(code.c_str());
+            } else if (const std::optional<Click> click = left_click(event, window.window())) {
+                kav_visual_calibration_click(click->window_width, click->window_height, click->x, click->y);
+            } else {
+                const double arrived = arrival_ms(event, window.now());
+                for (const PadEdge& edge : pads.handle(event)) {
+                    const int action = pad_map.action_for(edge.input);
+                    if (edge.down && action >= 0 && action < KAV_ACTION_COIN_1) kav_input(action, 1, arrived);
+                }
+            }
+        }
+        output.keep_trying();
+        clicking = keep_click_track(audio, track, true, clicking);
+        if (window.frame_due(now)) draw_click_track_frame(window, audio, clicking);
+    }
+    if (kav_visual_calibration_finished() == KAV_SCREEN_SAVED) {
+        settings.visualOffset = kav_visual_calibration_result();
+        save(window, settings);
+    }
+    kav_visual_calibration_close();
     audio.close();
     SDL_Quit();
     return 1;

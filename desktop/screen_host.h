@@ -1,5 +1,6 @@
-// The host loops of the two screens beside the game: the key map screen ("--keys") and the
-// audio calibration screen ("--calibrate"), each in a 640 x 480 window of its own.
+// The host loops of the screens beside the game: the key map screen ("--keys"), the audio
+// calibration screen ("--calibrate") and the visual one ("--calibrate-visual"), each in a
+// 640 x 480 window of its own.
 #pragma once
 
 namespace kav::desktop {
@@ -9,5 +10,8 @@ namespace kav::desktop {
 int run_key_map();
 // The same for the calibration screen; an accepted offset is stored as "audioOffset".
 int run_calibration();
+// The same for the visual calibration screen ("--calibrate-visual"); an accepted offset is stored
+// as "visualOffset".
+int run_visual_calibration();
 
 }  // namespace kav::desktop

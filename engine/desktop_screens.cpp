@@ -1,4 +1,5 @@
-// The calls of the desktop edition's own screens: the key map screen and the audio calibration.
+// The calls of the desktop edition's own screens: the key map screen and the audio and visual
+// calibrations.
 #include <GL/gl.h>
 
 #include "engine/engine.h"
@@ -32,22 +33,35 @@ const std::vector<uint8_t>& click_track(Engine& e) {
     return e.calibration_track;
 }
 
+// Keeps the calibration clock on the click track.
+void follow_click_track(Engine& e, double now_ms, double music_ms) {
+    FixedClock& clock = e.calibration_clock;
+    if (music_ms < 0) {
+        e.calibration_synced = false;
+    } else if (!e.calibration_synced) {
+        clock.restart(now_ms - music_ms);
+        e.calibration_synced = true;
+    } else {
+        correct_drift(clock, music_ms - (now_ms - clock.origin_ms));
+    }
+}
+
 }  // namespace
 
 bool run_desktop_screen(Engine& e, double now_ms, double music_ms) {
     if (e.calibration) {
         // The calibration clock follows the click track without the audio offset: the offset is
         // what it measures.
-        FixedClock& clock = e.calibration_clock;
-        if (music_ms < 0) {
-            e.calibration_synced = false;
-        } else if (!e.calibration_synced) {
-            clock.restart(now_ms - music_ms);
-            e.calibration_synced = true;
-        } else {
-            correct_drift(clock, music_ms - (now_ms - clock.origin_ms));
-        }
+        follow_click_track(e, now_ms, music_ms);
         e.calibration->draw(e.draw_list);
+        return true;
+    }
+    if (e.visual_calibration) {
+        // The flash is drawn on the play's clock, which runs the audio offset behind the music,
+        // so that the offset found here is the one a play needs on top of it.
+        follow_click_track(e, now_ms, music_ms);
+        const double position = e.calibration_synced ? now_ms - e.calibration_clock.origin_ms - e.audio_offset_ms : -1;
+        e.visual_calibration->draw(e.draw_list, position);
         return true;
     }
     if (e.key_map_screen) {
@@ -159,6 +173,37 @@ void kav_calibration_close(void) {
     if (!engine) return;
     kav::Engine& e = *engine;
     e.calibration.reset();
+    std::vector<uint8_t>().swap(e.calibration_track);
+}
+
+void kav_visual_calibration_open(int current_offset_ms, int spanish) {
+    if (!engine) return;
+    kav::Engine& e = *engine;
+    kav::make_screen_atlas(e);
+    e.visual_calibration.emplace(current_offset_ms, spanish != 0, e.ui_atlas);
+    e.calibration_synced = false;
+}
+
+void kav_visual_calibration_key(const char* code) {
+    if (engine && engine->visual_calibration && code) engine->visual_calibration->press_key(code);
+}
+
+void kav_visual_calibration_click(int width, int height, double x, double y) {
+    if (engine && engine->visual_calibration) kav::click_in_game(*engine, *engine->visual_calibration, width, height, x, y);
+}
+
+int kav_visual_calibration_finished(void) {
+    return engine && engine->visual_calibration ? engine->visual_calibration->result : 0;
+}
+
+int kav_visual_calibration_result(void) {
+    return engine && engine->visual_calibration ? engine->visual_calibration->offset_ms : 0;
+}
+
+void kav_visual_calibration_close(void) {
+    if (!engine) return;
+    kav::Engine& e = *engine;
+    e.visual_calibration.reset();
     std::vector<uint8_t>().swap(e.calibration_track);
 }
 

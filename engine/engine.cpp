@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "include/kav.h"
@@ -105,6 +106,12 @@ void kav_set_verada(int verada) {
 
 void kav_set_audio_offset(int ms) {
     if (engine) engine->audio_offset_ms = ms;
+}
+
+void kav_set_visual_offset(int ms) {
+    if (!engine) return;
+    engine->visual_offset_ms = std::clamp(ms, static_cast<int>(KAV_VISUAL_OFFSET_MIN), static_cast<int>(KAV_VISUAL_OFFSET_MAX));
+    if (engine->game) engine->game->options.visual_offset_ms = engine->visual_offset_ms;
 }
 
 void kav_settings_load_values(const int32_t* values, int count) {

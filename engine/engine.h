@@ -25,6 +25,7 @@
 #include "scenery/scene.h"
 #include "screens/attract_loop.h"
 #include "screens/calibration.h"
+#include "screens/visual_calibration.h"
 #include "screens/help_screen.h"
 #include "screens/key_map_screen.h"
 #include "screens/machine_settings.h"
@@ -40,10 +41,12 @@ struct Engine {
     FixedClock clock;
     double next_frame_ms = 0;
 
-    // The desktop edition's own screens: the key map and the audio calibration, drawn from the
-    // UI atlas, which is built on the first opening of either and kept for the run.
+    // The desktop edition's own screens: the key map and the audio and visual calibrations, drawn
+    // from the UI atlas, which is built on the first opening of any of them and kept for the run.
+    // The two calibrations share the click track and its clock.
     std::optional<KeyMapScreen> key_map_screen;
     std::optional<CalibrationScreen> calibration;
+    std::optional<VisualCalibrationScreen> visual_calibration;
     std::vector<uint8_t> calibration_track;  // the click track's WAVE file while calibrating
     Texture ui_atlas;
     std::string keymap_result_text;          // keeps the text kav_keymap_result returned alive
@@ -52,6 +55,7 @@ struct Engine {
     FixedClock calibration_clock;
     bool calibration_synced = false;
     int32_t audio_offset_ms = 0;
+    int32_t visual_offset_ms = 0;  // KAV_VISUAL_OFFSET_MIN..KAV_VISUAL_OFFSET_MAX
     bool unlock_all = false;
     bool verada = false;
     int32_t scene_frame = 0;

@@ -73,6 +73,7 @@ int kav_begin(int modifiers1, int modifiers2, int judge_level, int double_play, 
     options.combo_bonus = true;
     options.life_blink = e.life_blink;
     options.battle = &e.battle_record;
+    options.visual_offset_ms = e.visual_offset_ms;
 
     // The staged chart is consumed whatever the outcome.
     kav::Chart chart = e.staged_chart ? std::move(*e.staged_chart) : kav::Chart{};
@@ -110,6 +111,7 @@ void kav_input(int lane, int pressed, double now_ms) {
         else e.select->release(lane);
     }
     if (e.service) e.service->set_panel(lane, pressed != 0);
+    if (e.visual_calibration && pressed) e.visual_calibration->press_panel(lane % KAV_PANELS_PER_PAD);
     if (e.game && !e.results && !e.select) {
         const auto step = static_cast<int64_t>(std::floor((now_ms - e.clock.origin_ms) * kav::kStepsPerSecond / 1000.0));
         e.game->queue_input({step, lane, pressed != 0});

@@ -40,6 +40,8 @@ namespace {
 constexpr int32_t kMaxLife = 42;
 constexpr int32_t kDangerFrames = 600;
 constexpr int64_t kBeatUnits = 14400;  // 240 steps x 60 seconds: beats x 14400 in step units
+constexpr int64_t kSixthUnits = kBeatUnits / 6;
+constexpr int32_t kBeatFlashSteps = 24;
 constexpr const char* kArrowFiles[6] = {"arrow01", "arrow02", "arrow03", "arrow04", "arrow05", "arrow06"};
 
 // Rounds halves away from zero.
@@ -202,7 +204,7 @@ Game::Row* Game::row_at(int64_t grid) { return const_cast<Row*>(std::as_const(*t
 
 void Game::step() {
     update_clock();
-    if (beat_changed) beat_flash = 24;
+    if (beat_changed) beat_flash = kBeatFlashSteps;
     else if (beat_flash > 0) --beat_flash;
     if (row_changed) update_stage_cues();
 
@@ -228,6 +230,29 @@ int64_t Game::beat_units(int64_t steps) const {
     return round_half_even(units);
 }
 
+int64_t Game::song_units_at(int64_t step_tick) const {
+    return beat_units(step_tick - lead_steps - 240 - start_offset_steps);
+}
+
+int64_t Game::view_steps() const { return std::lround(options.visual_offset_ms * 240.0 / 1000.0); }
+
+int32_t Game::beat_flash_ahead(int64_t ahead) const {
+    if (ahead == 0) return beat_flash;
+    // The flash starts at 24 on the step whose beat differs from the step before, and loses one
+    // a step after it.
+    const int64_t last = tick - 1 + ahead;
+    for (int32_t age = 0; age < kBeatFlashSteps; ++age) {
+        if (song_units_at(last - age) / kBeatUnits != song_units_at(last - age - 1) / kBeatUnits) {
+            return kBeatFlashSteps - age;
+        }
+    }
+    return 0;
+}
+
+int64_t Game::sixth_ahead(int64_t ahead) const {
+    return ahead == 0 ? sixth : song_units_at(tick - 1 + ahead) / kSixthUnits;
+}
+
 void Game::update_clock() {
     song_step = tick - lead_steps - 240;
     const int64_t e = beat_units(song_step - start_offset_steps);
@@ -241,7 +266,7 @@ void Game::update_clock() {
     row_changed = new_row != grid_row;
     grid_row = new_row;
     if (row_changed && started) cue_row = grid_row;
-    sixth = e / 2400;
+    sixth = e / kSixthUnits;
 
     const int64_t s = song_step + row_steps / 2 - start_offset_steps;
     const int64_t judged = s < 0 ? 0 : beat_units(s) * beat_rows / kBeatUnits;

@@ -89,6 +89,9 @@ struct GameOptions {
     bool combo_bonus = true;                 // scores shown and combos rewarded
     int32_t* life_blink = nullptr;           // the life bars' flicker phase, carried across stages
     BattleRecord* battle = nullptr;          // the credit's battle record
+    // The play field is drawn as if the song were this many milliseconds further along, for a
+    // display that shows frames late; judgment, sounds and the step clock keep the music's time.
+    int32_t visual_offset_ms = 0;
 };
 
 struct LifeRow {
@@ -242,21 +245,28 @@ private:
     void setup_clock();
     void resolve_hud(const Assets& assets);
     void draw_bga(DrawList& list, double t) const;
-    void draw_receptors(DrawList& list, int p) const;
-    void draw_arrows(DrawList& list, double t) const;
+    void draw_receptors(DrawList& list, int p, int32_t beat_flash_now) const;
+    void draw_arrows(DrawList& list, double t, int64_t sixths) const;
     void draw_judgment(DrawList& list, int p) const;
     void draw_score(DrawList& list, int p) const;
     void draw_life_bar(DrawList& list, int p);
     void draw_icons(DrawList& list, int p) const;
     void draw_stage(DrawList& list) const;
     int stage_quad(int last_stage) const;
-    void draw_battle_bar(DrawList& list);
+    void draw_battle_bar(DrawList& list, int32_t beat_flash_now);
     void draw_demo_label(DrawList& list) const;
     void draw_arrow_tile(DrawList& list, int sheet, int frame, float x, float y, float size, int rotation,
                          Color color) const;
     float column_x(int player, int lane) const;
     // Beats x 14400 that `steps` 1/240 s steps span at the tempo.
     int64_t beat_units(int64_t steps) const;
+    // The song position in beats x 14400 once the step of tick `step_tick` has run.
+    int64_t song_units_at(int64_t step_tick) const;
+    // The steps the drawing runs ahead of the step clock: the visual offset, rounded.
+    int64_t view_steps() const;
+    // The receptors' beat flash and the arrows' animation as they stand `ahead` steps from now.
+    int32_t beat_flash_ahead(int64_t ahead) const;
+    int64_t sixth_ahead(int64_t ahead) const;
     void update_clock();
     void update_stage_cues();
     void take_input();

@@ -85,15 +85,18 @@ void Game::draw_arrow_tile(DrawList& list, int sheet, int frame, float x, float 
 }
 
 void Game::draw(DrawList& list, double alpha) {
-    const double t = (static_cast<double>(tick) + alpha) / 240.0;
+    // What moves with the music is drawn at the view's time, the visual offset ahead of the clock.
+    const int64_t ahead = view_steps();
+    const double t = (static_cast<double>(tick) + alpha) / 240.0 + options.visual_offset_ms / 1000.0;
+    const int32_t beat_flash_now = beat_flash_ahead(ahead);
     if (!ending_caption) {
         if (!frozen) draw_bga(list, t);
         if (every_active_player_in_danger() && !frozen) view_player.draw(list, static_cast<float>(danger_timer % 300 + 840), 1.0f);
         if (!frozen) {
             for (int p = 0; p < 2; ++p) {
-                if (active_[p]) draw_receptors(list, p);
+                if (active_[p]) draw_receptors(list, p, beat_flash_now);
             }
-            draw_arrows(list, t);
+            draw_arrows(list, t, sixth_ahead(ahead));
             for (int p = 0; p < 2; ++p) {
                 if (active_[p]) draw_judgment(list, p);
             }
@@ -103,7 +106,7 @@ void Game::draw(DrawList& list, double alpha) {
                 }
             }
             if (battle()) {
-                draw_battle_bar(list);
+                draw_battle_bar(list, beat_flash_now);
             } else {
                 for (int p = 0; p < 2; ++p) {
                     if (!active_[p]) continue;
@@ -152,7 +155,7 @@ void Game::draw_bga(DrawList& list, double t) const {
     song_player.draw(list, static_cast<float>(tick_60), 1.0f);
 }
 
-void Game::draw_receptors(DrawList& list, int p) const {
+void Game::draw_receptors(DrawList& list, int p, int32_t beat_flash_now) const {
     const auto& pad = previous_flashes[static_cast<size_t>(p)];
     const int pads = options.double_play ? 2 : 1;
     for (int half = 0; half < pads; ++half) {
@@ -161,7 +164,7 @@ void Game::draw_receptors(DrawList& list, int p) const {
             const Game::LaneFlash& flash = pad[static_cast<size_t>(lane)];
             const size_t k = static_cast<size_t>(std::min(flash.timer, 15));
             const float s = flash.state == 2 ? kHitScale[k] : flash.state == 1 ? kPressScale[k] : 1.0f;
-            const int frame = kReceptorBaseFrame[static_cast<size_t>(base)] + (beat_flash > 0 ? 1 : 0);
+            const int frame = kReceptorBaseFrame[static_cast<size_t>(base)] + (beat_flash_now > 0 ? 1 : 0);
             draw_arrow_tile(list, kReceptorSheet[static_cast<size_t>(base)], frame,
                             round_half_away(column_x(p, lane) + 34 - 34 * s), round_half_away(66 - 34 * s),
                             round_half_away(69 * s), kTurn[static_cast<size_t>(base)], kWhite);
@@ -184,10 +187,10 @@ void Game::draw_receptors(DrawList& list, int p) const {
     }
 }
 
-void Game::draw_arrows(DrawList& list, double t) const {
+void Game::draw_arrows(DrawList& list, double t, int64_t sixths) const {
     const double position =
         (t * 240.0 - 240.0 - static_cast<double>(lead_steps) - static_cast<double>(start_offset_steps)) * tempo;
-    const int phase = static_cast<int>(((sixth + 3) % 6 + 6) % 6);
+    const int phase = static_cast<int>(((sixths + 3) % 6 + 6) % 6);
     for (const Row& row : rows) {
         for (int p = 0; p < 2; ++p) {
             const uint16_t lanes = row.lanes[static_cast<size_t>(p)];
@@ -327,11 +330,11 @@ void Game::draw_stage(DrawList& list) const {
     draw_quad(list, hud_quads, stage_quad(last_stage), 0, 0, kWhite);
 }
 
-void Game::draw_battle_bar(DrawList& list) {
+void Game::draw_battle_bar(DrawList& list, int32_t beat_flash_now) {
     for (int quad : {69, 70, 67, 68, 65, 66}) draw_quad(list, hud_quads, quad, 0, 0, kWhite);
     if (usable(white)) {
         const auto b = static_cast<float>(battle_bar_shown);
-        const auto f = static_cast<float>(beat_flash * 84 / 24);
+        const auto f = static_cast<float>(beat_flash_now * 84 / 24);
         const Color red{1, 0, 0, 0.6f}, bright{1, 1, 1, 1}, dim{1, 1, 1, 0.3f};
         emit_gradient(list, white, 320, 20, b - 180, 24, red, red);
         emit_gradient(list, white, b - 200, 20, b - 200 - f, 24, bright, dim);

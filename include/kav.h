@@ -170,6 +170,9 @@ enum {
 /* The key map and calibration screens' finish codes. */
 enum { KAV_SCREEN_RUNNING = 0, KAV_SCREEN_SAVED = 1, KAV_SCREEN_CANCELLED = 2 };
 
+/* The range of the visual offset, in milliseconds. */
+enum { KAV_VISUAL_OFFSET_MIN = -200, KAV_VISUAL_OFFSET_MAX = 200 };
+
 /* ---- Core, frame pacing and switches ------------------------------------------------------ */
 
 /* Creates the engine and starts its renderer in the current GL context. Nonzero when the
@@ -193,6 +196,11 @@ KAV_API void kav_set_scene_opacity(int percent);       /* the 3D passes' opacity
 KAV_API void kav_set_unlock_all(int unlock_all);       /* every hidden song selectable */
 KAV_API void kav_set_verada(int verada);
 KAV_API void kav_set_audio_offset(int ms);             /* subtracted from music positions */
+/* Draws the play as if the music were ms milliseconds further along (clamped to
+   KAV_VISUAL_OFFSET_MIN..KAV_VISUAL_OFFSET_MAX), for a display that shows frames late: the
+   arrows' scroll, the beat flashes and the song's animation move; judgment, sounds, life, score
+   and the step clock keep the music's time. Takes effect at once, in a running play too. */
+KAV_API void kav_set_visual_offset(int ms);
 
 /* ---- Machine settings --------------------------------------------------------------------- */
 
@@ -379,7 +387,8 @@ KAV_API void kav_keymap_close(void);
    builds the UI atlas texture on the first opening of either screen. */
 KAV_API void kav_calibration_open(int current_offset_ms, int spanish);
 /* The click track: a whole 16-bit mono WAVE file of 24 s, kav_calibration_track_size bytes,
-   built on the first call and valid until kav_calibration_close. */
+   built on the first call and valid until kav_calibration_close (or, for the visual
+   calibration, kav_visual_calibration_close). */
 KAV_API const uint8_t* kav_calibration_track(void);
 KAV_API int kav_calibration_track_size(void);
 /* 1 while the click track should sound: taps are being collected and the screen runs. */
@@ -405,6 +414,35 @@ KAV_API int kav_calibration_finished(void);
 KAV_API int kav_calibration_result(void);
 /* Ends the screen and releases the click track. */
 KAV_API void kav_calibration_close(void);
+
+/* ---- Visual calibration screen ------------------------------------------------------------ */
+
+/* The screen that finds the visual offset: a box flashes on each beat of the click track, drawn
+   as a play draws its arrows (on the music less the audio offset, plus the visual offset being
+   tried), and the user moves the flash until he sees it when he hears the click. Call order:
+   kav_set_audio_offset with the stored audio offset; kav_visual_calibration_open; take the click
+   track (kav_calibration_track, released by kav_visual_calibration_close as well) and play it as
+   looping music; then every loop turn the input and kav_frame with the track's position until
+   kav_visual_calibration_finished is not KAV_SCREEN_RUNNING; store
+   kav_visual_calibration_result when it is KAV_SCREEN_SAVED; kav_visual_calibration_close.
+   Pad panels reach it through kav_input: the left panels lower the offset, the right ones raise
+   it, the center one saves. */
+
+/* Opens the screen with the visual offset stored now (milliseconds, clamped to the range), in
+   Spanish when spanish != 0, and builds the UI atlas texture on the first opening of a screen. */
+KAV_API void kav_visual_calibration_open(int current_offset_ms, int spanish);
+/* A key pressed, as its key code name: "ArrowLeft" and "ArrowRight" lower and raise the offset by
+   5 ms, "ArrowDown" and "ArrowUp" by 1 ms, "Enter" saves, "Escape" cancels. */
+KAV_API void kav_visual_calibration_key(const char* code);
+/* A left click, as kav_keymap_click. */
+KAV_API void kav_visual_calibration_click(int width, int height, double x, double y);
+/* KAV_SCREEN_RUNNING, _SAVED (the offset is to be stored) or _CANCELLED; KAV_SCREEN_RUNNING
+   without a screen. */
+KAV_API int kav_visual_calibration_finished(void);
+/* The offset in milliseconds as the screen shows it; 0 without a screen. */
+KAV_API int kav_visual_calibration_result(void);
+/* Ends the screen and releases the click track. */
+KAV_API void kav_visual_calibration_close(void);
 
 #ifdef __cplusplus
 }

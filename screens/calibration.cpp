@@ -98,6 +98,8 @@ TapMeasure measure_taps(const std::vector<double>& taps) {
     return {std::max(std::min(offset, kLatestMs), kEarliestMs), deviation <= kSteadyDeviationMs};
 }
 
+const char* no_sound_text(bool spanish) { return (spanish ? kSpanish : kEnglish).no_sound; }
+
 std::string signed_ms(int32_t value) { return (value > 0 ? "+" : "") + std::to_string(value) + " ms"; }
 
 CalibrationScreen::CalibrationScreen(int32_t current_offset_ms, bool spanish, Texture atlas)
@@ -130,7 +132,7 @@ void CalibrationScreen::draw(DrawList& list) const {
     const Texts& t = spanish ? kSpanish : kEnglish;
     ui::fill(list, atlas, ui::kScreen, ui::kBackground);
     ui::text(list, atlas, 32, 36, 22, t.title, ui::kLight);
-    if (!sound) ui::text_right(list, atlas, 608, 37, 13, t.no_sound, ui::kWarning);
+    if (!sound) ui::text_right(list, atlas, 608, 37, 13, no_sound_text(spanish), ui::kWarning);
     ui::fill(list, atlas, {32, 60, 576, 1}, ui::kBorder);
     ui::text_centered(list, atlas, {0, 84, 640, 18}, 15, t.listen, ui::kLight);
     ui::text_centered(list, atlas, {0, 110, 640, 16}, 13, t.ears, ui::kMuted);

@@ -33,6 +33,9 @@ TapMeasure measure_taps(const std::vector<double>& taps);
 // "+35 ms", "0 ms", "-12 ms".
 std::string signed_ms(int32_t value);
 
+// The status line of a calibration screen whose click track no output plays.
+const char* no_sound_text(bool spanish);
+
 class CalibrationScreen {
 public:
     enum Result : int32_t { kRunning = KAV_SCREEN_RUNNING, kAccepted = KAV_SCREEN_SAVED, kCancelled = KAV_SCREEN_CANCELLED };

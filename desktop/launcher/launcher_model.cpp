@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "desktop/launcher/launcher_texts.h"
+#include "screens/calibration.h"
 
 namespace kav::desktop {
 
@@ -20,6 +21,7 @@ LauncherControls LauncherModel::controls() const {
     c.launch = {text("launch"), !busy_ && extracted};
     c.map_keys = {text("mapControls"), !busy_};
     c.calibrate = {text("calibrateAudio"), !busy_};
+    c.calibrate_visual = {text("calibrateVisual"), !busy_};
     c.sound_status = text(sounds ? "soundsReady" : "noSounds");
     c.progress_shown = busy_;
     return c;
@@ -39,6 +41,11 @@ PopupLook LauncherModel::display_popup() const {
 
 std::string LauncherModel::opacity_label() const {
     return format_text("%@: " + std::to_string(settings_.sceneOpacity) + "%%", text("sceneOpacity"));
+}
+
+std::string LauncherModel::offsets_label() const {
+    return text("audioOffset") + ": " + signed_ms(settings_.audioOffset) + "    " + text("visualOffset") + ": " +
+           signed_ms(settings_.visualOffset);
 }
 
 std::string LauncherModel::status_text() const {

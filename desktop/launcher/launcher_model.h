@@ -32,6 +32,7 @@ struct LauncherControls {
     ControlLook launch;        // start the game
     ControlLook map_keys;      // start the key map screen
     ControlLook calibrate;     // start the calibration screen
+    ControlLook calibrate_visual;  // start the visual calibration screen
     std::string sound_status;  // whether sound effects are installed
     bool progress_shown = false;
 };
@@ -70,6 +71,8 @@ public:
     PopupLook display_popup() const;
     // "3D dancer opacity: 100%".
     std::string opacity_label() const;
+    // The stored offsets side by side: "Audio offset: +20 ms    Visual offset: -15 ms".
+    std::string offsets_label() const;
 
     // The status line: its text in the current language (empty without a key), and whether it is
     // an error, shown in the warning colour.

@@ -135,6 +135,8 @@ private:
         verada_ = add_checkbox();
         map_keys_ = add_button(G_CALLBACK(&LauncherWindow::on_map_keys));
         calibrate_ = add_button(G_CALLBACK(&LauncherWindow::on_calibrate));
+        calibrate_visual_ = add_button(G_CALLBACK(&LauncherWindow::on_calibrate_visual));
+        offsets_label_ = label(std::nullopt, kNoteSize, false, Tone::kSecondary);
         add_separator();
         launch_ = add_button(G_CALLBACK(&LauncherWindow::on_launch));
     }
@@ -271,6 +273,8 @@ private:
         show_control(launch_, c.launch);
         show_control(map_keys_, c.map_keys);
         show_control(calibrate_, c.calibrate);
+        show_control(calibrate_visual_, c.calibrate_visual);
+        gtk_label_set_text(GTK_LABEL(offsets_label_), model_.offsets_label().c_str());
         gtk_label_set_text(GTK_LABEL(sound_status_), c.sound_status.c_str());
         gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress_), model_.progress() / 100.0);
         gtk_widget_set_visible(progress_, c.progress_shown);
@@ -334,6 +338,9 @@ private:
     static void on_launch(GtkWidget*, LauncherWindow* self) { self->start_instance(AppMode::kGame); }
     static void on_map_keys(GtkWidget*, LauncherWindow* self) { self->start_instance(AppMode::kKeyMap); }
     static void on_calibrate(GtkWidget*, LauncherWindow* self) { self->start_instance(AppMode::kCalibration); }
+    static void on_calibrate_visual(GtkWidget*, LauncherWindow* self) {
+        self->start_instance(AppMode::kVisualCalibration);
+    }
 
     // Return presses "Launch game" whenever it can be pressed, wherever the focus is.
     static gboolean on_key(GtkWidget*, GdkEventKey* event, LauncherWindow* self) {
@@ -431,6 +438,8 @@ private:
     GtkWidget* launch_ = nullptr;
     GtkWidget* map_keys_ = nullptr;
     GtkWidget* calibrate_ = nullptr;
+    GtkWidget* calibrate_visual_ = nullptr;
+    GtkWidget* offsets_label_ = nullptr;
     GtkWidget* aspect_ = nullptr;
     GtkWidget* language_ = nullptr;
     GtkWidget* display_ = nullptr;

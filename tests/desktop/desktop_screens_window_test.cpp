@@ -1,7 +1,8 @@
-// The key map screen ("--keys") and the audio calibration ("--calibrate") as a player meets them:
-// real windows on a private X server, keys and clicks from xdotool and the X server, the click
-// track heard through SDL's disk driver, and the settings they save read by the next "--play"
-// (the stored audio offset at play is a credit test: LatePlayer).
+// The key map screen ("--keys"), the audio calibration ("--calibrate") and the visual one
+// ("--calibrate-visual") as a player meets them: real windows on a private X server, keys and
+// clicks from xdotool and the X server, the click track heard through SDL's disk driver, and the
+// settings they save read by the next "--play" (the stored audio offset at play is a credit test:
+// LatePlayer) or drawn with by the frame tool.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -225,11 +226,11 @@ protected:
         ASSERT_TRUE(tap_->listening());
     }
 
-    // Starts the calibration playing into the tap; returns the window once its screen shows and
-    // notes the frame at which the click track began.
-    std::string start() {
+    // Starts the calibration (or another mode that plays the click track) playing into the tap;
+    // returns the window once its screen shows and notes the frame at which the click track began.
+    std::string start(const std::string& mode = "--calibrate") {
         const double before = AudioTap::now_ms();
-        const std::string window = start_mode("--calibrate", tap_->environment());
+        const std::string window = start_mode(mode, tap_->environment());
         if (window.empty()) return {};
         // The track's first sample is silent: the first sounding frame is its second one.
         const std::optional<int64_t> sound = tap_->sound_start_after(before, 0, 20000);
@@ -326,6 +327,92 @@ TEST_F(CalibrationWindow, UnevenTapsSaveNothingAndRepeatStartsTheTrackAgainInSpa
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(10000), 0) << log();
     EXPECT_NE(settings().find("\"audioOffset\":33"), std::string::npos) << settings();
+}
+
+// The visual calibration's box, lit yellow on each click, and the offset written under it.
+const std::string kFlashBox = "120x120+260+160";
+const std::string kOffsetText = "300x50+170+300";
+
+class VisualCalibrationWindow : public CalibrationWindow {
+protected:
+    // A frame of the frame tool's synthetic play at `ms`, drawn with the visual offset.
+    fs::path frame(double ms, int visual_offset_ms, const std::string& name) {
+        const fs::path file = shot_file(name);
+        int status = -1;
+        const std::string out = run_command("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(KAV_BINARY_DIR) + "/frame-tool --size 640x480 --time " +
+                                                std::to_string(static_cast<int>(ms)) + " --visual-offset " +
+                                                std::to_string(visual_offset_ms) + " --out '" + file.string() + "' 2>&1",
+                                            &status);
+        EXPECT_EQ(status, 0) << out;
+        return file;
+    }
+};
+
+// Escape leaves the stored offset alone; keys move the flash by 5 ms a press and Enter saves the
+// offset, which the play is then drawn with: the arrows stand where they stand 50 ms later without it.
+TEST_F(VisualCalibrationWindow, KeysMoveTheFlashEnterSavesItAndThePlayIsDrawnWithIt) {
+    write_settings("{\"language\":\"en\",\"wide\":0,\"fullscreen\":0,\"visualOffset\":-20}");
+    {
+        const std::string window = start("--calibrate-visual");
+        ASSERT_FALSE(window.empty()) << log();
+        // The box flashes with the clicks: lit on some pictures, dark on others.
+        ASSERT_FALSE(wait_for(window, "visual-lit", 20000, [](const fs::path& p) { return mean_of(p, kFlashBox) > 0.5; })
+                         .empty())
+            << "the box never lit";
+        ASSERT_FALSE(wait_for(window, "visual-dark", 20000, [](const fs::path& p) { return mean_of(p, kFlashBox) < 0.3; })
+                         .empty())
+            << "the box never went dark";
+        key(window, "Left Left Left");
+        key(window, "Escape");
+        EXPECT_EQ(wait_for_exit(10000), 0) << log();
+        EXPECT_NE(settings().find("\"visualOffset\":-20"), std::string::npos) << settings();
+    }
+    const std::string window = start("--calibrate-visual");
+    ASSERT_FALSE(window.empty()) << log();
+    const fs::path first = shot(window, "visual-first");
+    // -20 ms raised by fourteen presses of Right (5 ms) and two of Down (1 ms): +48 ms.
+    key(window, "Right Right Right Right Right Right Right Right Right Right Right Right Right Right Down Down");
+    ASSERT_FALSE(wait_for(window, "visual-moved", 10000, [&](const fs::path& p) {
+                     return difference(first, p, kOffsetText) > 0.02;
+                 }).empty());
+    key(window, "Return");
+    EXPECT_EQ(wait_for_exit(10000), 0) << log();
+    const std::string text = settings();
+    EXPECT_NE(text.find("\"visualOffset\":48"), std::string::npos) << text;
+    const size_t at = text.find("\"visualOffset\":");
+    ASSERT_NE(at, std::string::npos) << text;
+    const int offset = std::stoi(text.substr(at + 15));
+
+    // The play field (above the life bars' and credit line's rows, which count frames) at 4 s
+    // with the saved offset is the one at 4 s + the offset without it, and not the one at 4 s.
+    const std::string field = "640x380+0+40";
+    const fs::path shifted = frame(4000, offset, "frame-4000-offset");
+    const fs::path later = frame(4000 + offset, 0, "frame-later-no-offset");
+    const fs::path plain = frame(4000, 0, "frame-4000-no-offset");
+    EXPECT_LT(difference(shifted, later, field), 0.002);
+    EXPECT_GT(difference(shifted, plain, field), 0.004);
+}
+
+// The visual calibration with a dance pad, through the default pad map: the right panels raise
+// the offset by 5 ms, the left ones lower it, and the center panel saves it.
+class PadVisualCalibrationWindow : public ScreenWindow {};
+
+TEST_F(PadVisualCalibrationWindow, SidePanelsMoveTheOffsetAndTheCenterPanelSavesIt) {
+    constexpr int kDownLeft = 1, kCenter = 3, kUpRight = 4, kDownRight = 5;
+    VirtualPads pads(home_ / "visual-pads.pipe");
+    const std::string window = start_mode(pads.mode("--calibrate-visual"), "", VirtualPads::program());
+    ASSERT_FALSE(window.empty()) << log();
+    ASSERT_TRUE(pads.connect());
+    pads.send("attach");
+    const fs::path first = wait_for_title(window, "pad-visual");
+    ASSERT_FALSE(first.empty()) << log();
+    for (int button : {kDownRight, kUpRight, kDownRight, kDownRight, kDownLeft}) pads.tap(1, button);
+    ASSERT_FALSE(wait_for(window, "pad-visual-moved", 10000, [&](const fs::path& p) {
+                     return difference(first, p, kOffsetText) > 0.02;
+                 }).empty());
+    pads.tap(1, kCenter);
+    EXPECT_EQ(wait_for_exit(10000), 1) << log();  // the screen's own status: back to the launcher
+    EXPECT_NE(settings().find("\"visualOffset\":15"), std::string::npos) << settings();
 }
 
 }  // namespace

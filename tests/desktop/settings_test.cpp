@@ -21,13 +21,14 @@ TEST(Settings, EveryMemberIsWrittenInItsOrder) {
     s.wide = true;
     s.keys = "a\"b\\c";
     s.audioOffset = -12;
+    s.visualOffset = 45;
     s.sceneOpacity = 40;
     s.unlockAll = true;
     s.verada = true;
     s.machine = std::vector<int32_t>{0, 1, 1, 1, 0, 5, 4, 2, 0, 0, 0, 0};
     EXPECT_EQ(settings_text(s),
               "{\"language\":\"es\",\"wide\":1,\"fullscreen\":0,\"keys\":\"a\\\"b\\\\c\",\"audioOffset\":-12,"
-              "\"sceneOpacity\":40,\"unlockAll\":1,\"verada\":1,\"machine\":[0,1,1,1,0,5,4,2,0,0,0,0]}\n");
+              "\"visualOffset\":45,\"sceneOpacity\":40,\"unlockAll\":1,\"verada\":1,\"machine\":[0,1,1,1,0,5,4,2,0,0,0,0]}\n");
     EXPECT_EQ(parse_settings(settings_text(s)), s);
 }
 
@@ -92,6 +93,35 @@ TEST(Settings, ATabInTheKeyMapTextIsDroppedOnSaving) {
     s.keys = "x\ty\"z\\";
     EXPECT_EQ(parse_settings(settings_text(s)).keys, "xy\"z\\");
 }
+
+struct VisualOffsetCase {
+    const char* text;
+    int32_t offset;
+};
+
+class SettingsVisualOffset : public testing::TestWithParam<VisualOffsetCase> {};
+
+// Read within -200..200 ms, a broken value as 0; what is read is written back the same.
+TEST_P(SettingsVisualOffset, IsReadWithinItsRangeAndWrittenBack) {
+    const Settings s = parse_settings(GetParam().text);
+    EXPECT_EQ(s.visualOffset, GetParam().offset);
+    EXPECT_EQ(parse_settings(settings_text(s)), s);
+    EXPECT_EQ(settings_text(s).find("visualOffset") != std::string::npos, GetParam().offset != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, SettingsVisualOffset, testing::Values(
+    VisualOffsetCase{R"({"visualOffset":50})", 50},
+    VisualOffsetCase{R"({"visualOffset":-37})", -37},
+    VisualOffsetCase{R"({"visualOffset":200})", 200},
+    VisualOffsetCase{R"({"visualOffset":-200})", -200},
+    VisualOffsetCase{R"({"visualOffset":201})", 200},
+    VisualOffsetCase{R"({"visualOffset":-5000})", -200},
+    VisualOffsetCase{R"({"visualOffset":1e30})", 200},
+    VisualOffsetCase{R"({"visualOffset":33.9})", 33},
+    VisualOffsetCase{R"({"visualOffset":"40"})", 0},
+    VisualOffsetCase{R"({"visualOffset":true})", 0},
+    VisualOffsetCase{R"({"visualOffset":null})", 0},
+    VisualOffsetCase{R"({"audioOffset":20})", 0}));
 
 class SettingsFile : public testing::Test {
 protected:

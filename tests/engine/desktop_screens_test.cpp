@@ -1,6 +1,8 @@
 // The key map and calibration screens through the C ABI, without a graphics context.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "engine/engine.h"
@@ -178,6 +180,103 @@ TEST_F(DesktopScreens, TheCalibrationScreenGoesBeforeTheKeyMapScreen) {
     kav_calibration_close();
     kav_frame(640, 480, 1016, -1);
     EXPECT_EQ(kav::engine->key_map_screen->blink, blink + 1);
+}
+
+// Whether the last frame drew anything in the colour.
+bool drawn_in(kav::Color color) {
+    for (const kav::Vertex& v : kav::engine->draw_list.vertices) {
+        if (v.r == color.r && v.g == color.g && v.b == color.b) return true;
+    }
+    return false;
+}
+
+// Whether the visual calibration's box was drawn lit (in the atlas' yellow) in the last frame.
+bool flash_drawn() { return drawn_in(kav::ui::kYellow); }
+
+// The box lights for 100 ms from each beat of the click track as a play would draw it: on the
+// music less the audio offset, plus the visual offset.
+TEST_F(DesktopScreens, TheVisualCalibrationFlashesOnTheBeatAsAPlayDrawsIt) {
+    const struct {
+        const char* name;
+        int audio_ms, visual_ms;
+        double lit_from_ms;  // within the beat of the music position
+    } cases[] = {
+        {"no offsets", 0, 0, 0},
+        {"a visual offset lights it sooner", 0, 50, 550},
+        {"a negative one later", 0, -30, 30},
+        {"an audio offset delays it", 40, 0, 40},
+        {"both", 40, 50, 590},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kav::create_engine();
+        kav::engine->ui_atlas = kav::Texture{9, 1024, 1024};  // stands for the atlas a context would hold
+        kav_set_audio_offset(c.audio_ms);
+        kav_visual_calibration_open(c.visual_ms, 0);
+        kav_frame(640, 480, 10000, 6000);  // aligns the clock: the music at 6000 ms, beat 10
+        for (double within : {0.0, 20.0, 60.0, 95.0, 110.0, 300.0, 520.0, 580.0}) {
+            const double since = std::fmod(within - c.lit_from_ms + 600, 600);
+            kav_frame(640, 480, 10000 + within, 6000 + within);
+            EXPECT_EQ(flash_drawn(), since < 100) << within << " ms into the beat";
+        }
+    }
+}
+
+// Without a click track playing (no audio output) the box stays dark and the status line says so
+// in the warning colour, until the track plays again.
+TEST_F(DesktopScreens, TheVisualCalibrationSaysWhenNoClickTrackPlays) {
+    kav::engine->ui_atlas = kav::Texture{9, 1024, 1024};
+    kav_visual_calibration_open(0, 1);
+    for (double now = 1000; now < 1600; now += 100) {
+        kav_frame(640, 480, now, -1);
+        EXPECT_TRUE(drawn_in(kav::ui::kWarning)) << now;
+        EXPECT_FALSE(flash_drawn()) << now;
+    }
+    kav_frame(640, 480, 2000, 0);
+    EXPECT_FALSE(drawn_in(kav::ui::kWarning));
+    EXPECT_TRUE(flash_drawn());
+}
+
+TEST_F(DesktopScreens, TheVisualCalibrationMovesItsOffsetByKeysPanelsAndButtons) {
+    const struct {
+        const char* name;
+        int start_ms;
+        std::function<void()> act;
+        int offset_ms;
+        int finished;
+    } cases[] = {
+        {"Right: +5", 0, [] { kav_visual_calibration_key("ArrowRight"); }, 5, KAV_SCREEN_RUNNING},
+        {"Left: -5", 0, [] { kav_visual_calibration_key("ArrowLeft"); }, -5, KAV_SCREEN_RUNNING},
+        {"Up: +1", 10, [] { kav_visual_calibration_key("ArrowUp"); }, 11, KAV_SCREEN_RUNNING},
+        {"Down: -1", 10, [] { kav_visual_calibration_key("ArrowDown"); }, 9, KAV_SCREEN_RUNNING},
+        {"a key of no use", 10, [] { kav_visual_calibration_key("KeyZ"); }, 10, KAV_SCREEN_RUNNING},
+        {"never past 200", 198, [] { kav_visual_calibration_key("ArrowRight"); }, 200, KAV_SCREEN_RUNNING},
+        {"never below -200", -199, [] { kav_visual_calibration_key("ArrowLeft"); }, -200, KAV_SCREEN_RUNNING},
+        {"a stored offset out of range opens clamped", 900, [] {}, 200, KAV_SCREEN_RUNNING},
+        {"player 1's down-left panel: -5", 0, [] { kav_input(0, 1, 0); }, -5, KAV_SCREEN_RUNNING},
+        {"player 2's down-right panel: +5", 0, [] { kav_input(9, 1, 0); }, 5, KAV_SCREEN_RUNNING},
+        {"a release does nothing", 0, [] { kav_input(9, 0, 0); }, 0, KAV_SCREEN_RUNNING},
+        {"the center panel saves", 35, [] { kav_input(2, 1, 0); }, 35, KAV_SCREEN_SAVED},
+        {"Enter saves", 35, [] { kav_visual_calibration_key("Enter"); }, 35, KAV_SCREEN_SAVED},
+        {"Escape cancels", 35, [] { kav_visual_calibration_key("Escape"); }, 35, KAV_SCREEN_CANCELLED},
+        {"the -5 ms button", 0, [] { kav_visual_calibration_click(640, 480, 280, 430); }, -5, KAV_SCREEN_RUNNING},
+        {"the +5 ms button", 0, [] { kav_visual_calibration_click(640, 480, 360, 430); }, 5, KAV_SCREEN_RUNNING},
+        {"Set to 0", 35, [] { kav_visual_calibration_click(640, 480, 100, 430); }, 0, KAV_SCREEN_RUNNING},
+        {"Save", 35, [] { kav_visual_calibration_click(640, 480, 530, 430); }, 35, KAV_SCREEN_SAVED},
+        {"no key after saving", 35, [] { kav_visual_calibration_key("Enter"); kav_visual_calibration_key("ArrowRight"); },
+         35, KAV_SCREEN_SAVED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kav::create_engine();
+        kav_visual_calibration_open(c.start_ms, 0);
+        c.act();
+        EXPECT_EQ(kav_visual_calibration_result(), c.offset_ms);
+        EXPECT_EQ(kav_visual_calibration_finished(), c.finished);
+    }
+    kav_visual_calibration_close();
+    EXPECT_EQ(kav_visual_calibration_finished(), KAV_SCREEN_RUNNING);
+    EXPECT_EQ(kav_visual_calibration_result(), 0);
 }
 
 }  // namespace

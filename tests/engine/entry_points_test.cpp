@@ -54,6 +54,7 @@ const std::vector<EntryPoint>& entry_points() {
         {"kav_set_unlock_all", [] { kav_set_unlock_all(1); return std::string(kNone); }, kNone, {}},
         {"kav_set_verada", [] { kav_set_verada(1); return std::string(kNone); }, kNone, {}},
         {"kav_set_audio_offset", [] { kav_set_audio_offset(20); return std::string(kNone); }, kNone, {}},
+        {"kav_set_visual_offset", [] { kav_set_visual_offset(20); return std::string(kNone); }, kNone, {}},
         {"kav_settings_load_values", [] {
              const int32_t values[KAV_SETTING_COUNT] = {0, 1, 2, 1, 1, 3, 3, 2, 1, 0, 0, 0};
              kav_settings_load_values(values, KAV_SETTING_COUNT);
@@ -161,6 +162,12 @@ const std::vector<EntryPoint>& entry_points() {
         {"kav_calibration_finished", [] { return number(kav_calibration_finished()); }, "0", {}},
         {"kav_calibration_result", [] { return number(kav_calibration_result()); }, "0", {}},
         {"kav_calibration_close", [] { kav_calibration_close(); return std::string(kNone); }, kNone, {}},
+        {"kav_visual_calibration_open", [] { kav_visual_calibration_open(20, 0); return std::string(kNone); }, kNone, {}},
+        {"kav_visual_calibration_key", [] { kav_visual_calibration_key("ArrowLeft"); return std::string(kNone); }, kNone, {}},
+        {"kav_visual_calibration_click", [] { kav_visual_calibration_click(640, 480, 10, 10); return std::string(kNone); }, kNone, {}},
+        {"kav_visual_calibration_finished", [] { return number(kav_visual_calibration_finished()); }, "0", {}},
+        {"kav_visual_calibration_result", [] { return number(kav_visual_calibration_result()); }, "0", {}},
+        {"kav_visual_calibration_close", [] { kav_visual_calibration_close(); return std::string(kNone); }, kNone, {}},
         // Without a GL context the renderer cannot start.
         {"kav_engine_start", [] { return number(kav_engine_start()); }, "0", {}},
     };

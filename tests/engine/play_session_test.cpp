@@ -180,6 +180,75 @@ TEST_F(PlaySession, BeginAlignsTheClockWithTheMusicAndTheAudioOffset) {
     EXPECT_EQ(kav::engine->game->events[0].step, 24);
 }
 
+// The draw list's vertices after one frame of a fresh play of `chart` at host and music time
+// `ms`, drawn with the visual offset.
+std::vector<kav::Vertex> frame_at(const std::string& chart, double ms, int visual_offset_ms) {
+    kav::create_engine();
+    kav_set_visual_offset(visual_offset_ms);
+    EXPECT_TRUE(stage(chart));
+    EXPECT_EQ(kav_begin(0, 1, 0, 0, 1, 3, 0, 42, 0.0, 0.0, 0, 0), 1);
+    kav_frame(640, 480, ms, ms);
+    return kav::engine->draw_list.vertices;
+}
+
+bool same(const std::vector<kav::Vertex>& a, const std::vector<kav::Vertex>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(kav::Vertex)) == 0;
+}
+
+// A play drawn with a visual offset looks as the same play without it does that much later (or
+// earlier): arrows and beat flash alike. The music and the judgment keep their time: presses on
+// the chart's times are all perfect.
+TEST_F(PlaySession, TheVisualOffsetMovesTheDrawingAndNotTheJudgment) {
+    const struct {
+        const char* name;
+        int offset_ms;
+        double at_ms;  // the flash of beat 1 (433 ms) is on at at_ms + offset_ms and off at at_ms
+    } cases[] = {
+        {"+50 ms", 50, 400},
+        {"-50 ms", -50, 560},
+    };
+    const std::vector<StepRow> rows = simple_rows(8);
+    const std::string chart = chart_document(150, 4, 0, rows);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<kav::Vertex> shifted = frame_at(chart, c.at_ms, c.offset_ms);
+        const std::vector<kav::Vertex> later = frame_at(chart, c.at_ms + c.offset_ms, 0);
+        const std::vector<kav::Vertex> unshifted = frame_at(chart, c.at_ms, 0);
+        EXPECT_TRUE(same(shifted, later));
+        EXPECT_FALSE(same(unshifted, later));
+
+        kav::create_engine();
+        kav_set_visual_offset(c.offset_ms);
+        ASSERT_TRUE(stage(chart));
+        ASSERT_EQ(kav_begin(0, 1, 0, 0, 1, 3, 0, 42, 0.0, 0.0, 0, 0), 1);
+        std::vector<Press> presses;
+        for (const StepRow& row : rows) {
+            for (int lane = 0; lane < 5; ++lane) {
+                if (row.left[lane] == '1') presses.push_back({row_ms(row.row), lane});
+            }
+        }
+        play_through(presses, row_ms(rows.back().row) + 500);
+        EXPECT_EQ(kav_tally(0, 0), 8);
+        EXPECT_EQ(kav_last_judgment(0), kav::kPerfect);
+    }
+}
+
+TEST(VisualOffsetCall, KeepsTheOffsetWithinItsRangeAndReachesARunningPlay) {
+    kav::create_engine();
+    const struct {
+        int given, kept;
+    } cases[] = {{0, 0}, {-200, -200}, {200, 200}, {201, 200}, {-1000, -200}, {37, 37}};
+    for (const auto& c : cases) {
+        kav_set_visual_offset(c.given);
+        EXPECT_EQ(kav::engine->visual_offset_ms, c.kept) << c.given;
+    }
+    ASSERT_TRUE(stage(chart_document(150, 4, 0, simple_rows(4))));
+    ASSERT_EQ(kav_begin(0, 1, 0, 0, 1, 3, 0, 42, 0.0, 0.0, 0, 0), 1);
+    EXPECT_EQ(kav::engine->game->options.visual_offset_ms, 37);
+    kav_set_visual_offset(-20);
+    EXPECT_EQ(kav::engine->game->options.visual_offset_ms, -20);
+}
+
 TEST_F(PlaySession, StopEmptiesTheGameSlot) {
     ASSERT_TRUE(stage(chart_));
     ASSERT_EQ(begin(), 1);

@@ -158,6 +158,66 @@ TEST(PlayField, AnArrowOnTimeIsDrawnAtY35) {
     EXPECT_EQ(arrows[0].texture, kArrowId[2]);  // the center lane's sheet 4
 }
 
+// Whether the center receptor shows its beat flash frame (sheet 7, frame 7 instead of 6).
+bool center_receptor_lit(const DrawList& list) {
+    for (const kav::Batch& batch : list.batches) {
+        if (batch.texture != kArrowId[5]) continue;
+        for (int64_t i = batch.first; i < batch.first + batch.count; i += 6) {
+            float u = 1;
+            for (int k = 0; k < 6; ++k) u = std::min(u, list.vertices[static_cast<size_t>(i + k)].u);
+            if (list.vertices[static_cast<size_t>(i)].y == 32.0f) return std::floor(u * 208) == 70;
+        }
+    }
+    ADD_FAILURE() << "no center receptor drawn";
+    return false;
+}
+
+// The visual offset draws the field as it will stand that much later (or stood earlier): the
+// arrow reaches y 35 and the receptors flash 12 steps (50 ms) sooner or later, while the step
+// clock and the row's judgment time stay where they were.
+TEST(PlayField, TheVisualOffsetShiftsArrowsAndTheBeatFlash) {
+    const struct {
+        const char* name;
+        int32_t offset_ms;
+        int64_t arrow_tick;  // the row 8 arrow stands at y 35 (200 without an offset)
+        int64_t lit_tick;    // the flash of beat 1 shows with the offset and not without it
+    } cases[] = {
+        {"+50 ms: 12 steps sooner", 50, 188, 95},
+        {"-50 ms: 12 steps later", -50, 212, 135},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameOptions options;
+        options.visual_offset_ms = c.offset_ms;
+        const std::string chart = chart_document(150, 4, 0, {{8, "00100", "00000"}});
+        Game shifted = play_game(chart, options);
+        Game plain = play_game(chart);
+        step_to(shifted, c.lit_tick);
+        step_to(plain, c.lit_tick);
+        DrawList lit, unlit;
+        shifted.draw(lit, 0.0);
+        plain.draw(unlit, 0.0);
+        EXPECT_TRUE(center_receptor_lit(lit));
+        EXPECT_FALSE(center_receptor_lit(unlit));
+
+        step_to(shifted, c.arrow_tick);
+        step_to(plain, c.arrow_tick);
+        DrawList shifted_list, plain_list;
+        shifted.draw(shifted_list, 0.0);
+        plain.draw(plain_list, 0.0);
+        std::vector<Quad> arrows = arrows_at_column(shifted_list, 128);
+        ASSERT_EQ(arrows.size(), 1u);
+        EXPECT_FLOAT_EQ(arrows[0].y0, 35.0f);
+        ASSERT_EQ(arrows_at_column(plain_list, 128).size(), 1u);
+        // 100 ms a row, 15 pixels a row.
+        EXPECT_FLOAT_EQ(arrows_at_column(plain_list, 128)[0].y0, 35.0f + c.offset_ms / 100.0f * 15.0f);
+        // The clock and the judgment's timing are the game's own.
+        EXPECT_EQ(shifted.song_step, plain.song_step);
+        EXPECT_EQ(shifted.judged_row, plain.judged_row);
+        EXPECT_EQ(shifted.phase, plain.phase);
+    }
+}
+
 TEST(PlayField, ArrowsAppearAboutThirtyRowsEarlyAtTheSlowestSpacing) {
     Game game = play_game(chart_document(150, 4, 0, {{60, "10000", "00000"}}));
     step_to(game, 735);  // 30.29 rows before the row: y = 480.6

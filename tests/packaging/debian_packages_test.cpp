@@ -95,7 +95,7 @@ std::string rendered_manual() {
 
 // Modes main() recognises and environment variables the program's own code reads.
 std::set<std::string> options_of_main() {
-    return matches(read_text(kSource / "desktop/main.cpp"), R"re(strcmp\(a, "(--[a-z]+)"\))re");
+    return matches(read_text(kSource / "desktop/main.cpp"), R"re(strcmp\(a, "(--[a-z-]+)"\))re");
 }
 
 std::set<std::string> environment_read_by_code() {
@@ -396,8 +396,9 @@ TEST(BashCompletion, OffersTheModesThenDiscImagesAndSoundRoms) {
     fs::create_directory(folder / "discs");
     const fs::path script = unpacked_root() / "usr/share/bash-completion/completions/solvane";
     const Completion cases[] = {
-        {"solvane ''", "--calibrate\n--extract\n--help\n--keys\n--play\n--sounds\n--version\n"},
-        {"solvane --c", "--calibrate\n"},
+        {"solvane ''", "--calibrate\n--calibrate-visual\n--extract\n--help\n--keys\n--play\n--sounds\n--version\n"},
+        {"solvane --c", "--calibrate\n--calibrate-visual\n"},
+        {"solvane --calibrate-", "--calibrate-visual\n"},
         {"solvane --extract ''", "OTHER.CHD\ndiscs\ngame.chd\n"},
         {"solvane --sounds ''", "discs\nkav10.u9\nsound.rom\n"},
         {"solvane --sounds k", "kav10.u9\n"},

@@ -3,14 +3,14 @@
 //
 //   frame-tool [--time MS[,MS...]] [--size WxH] [--wide] [--double] [--dancer] [--flight]
 //              [--scene FILE] [--stage N] [--modifiers1 N] [--modifiers2 N] [--chart FILE]
-//              [--bga FILE] [--view FILE] --out FILE
+//              [--bga FILE] [--view FILE] [--visual-offset MS] --out FILE
 //
 // Without --chart and --bga it plays a synthetic two-player chart over a synthetic background;
 // every picture comes from the synthetic library. With --dancer the synthetic dancer dances in
 // the background's place; with --scene the play flies through the scene document FILE instead,
 // with --flight through the synthetic flight. With several moments (in rising order) the
 // play runs on from one to the next, and "%d" in the --out name becomes each moment's
-// milliseconds ("frame-%d.png").
+// milliseconds ("frame-%d.png"). --visual-offset draws the play with that visual offset.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     int width = 1280, height = 720;
     bool wide = false;
+    int visual_offset_ms = 0;
     const char* out = nullptr;
     kav::tools::PlaySetup setup;
     std::string scene;  // the flight's scene document
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
             if (std::sscanf(value, "%dx%d", &width, &height) != 2 || width < 1 || height < 1) return fail("bad size", value);
             ++i;
         } else if (arg == "--stage") setup.stage = std::atoi(value), ++i;
+        else if (arg == "--visual-offset") visual_offset_ms = std::atoi(value), ++i;
         else if (arg == "--modifiers1") setup.modifiers1 = static_cast<int>(std::strtol(value, nullptr, 0)), ++i;
         else if (arg == "--modifiers2") setup.modifiers2 = static_cast<int>(std::strtol(value, nullptr, 0)), ++i;
         else if (arg == "--out") out = value, ++i;
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     if (!gl.target(width, height)) return fail("no framebuffer", gl.error);
     if (!kav_engine_start()) return fail("the engine did not start");
     kav_set_wide(wide ? 1 : 0);
+    kav_set_visual_offset(visual_offset_ms);
     if (setup.dancer && !kav::tools::load_synthetic_dancer()) return fail("the synthetic dancer did not load");
     if (setup.flight && !kav::tools::load_flight(scene)) return fail("the scene document was refused");
     if (!kav::tools::begin_play(setup)) {

@@ -1,5 +1,5 @@
 // virtual-pads PIPE MODE: runs one of the game's windowed modes ("--play", "--keys",
-// "--calibrate") in this process, with SDL virtual dance pads that lines written into the named
+// "--calibrate", "--calibrate-visual") in this process, with SDL virtual dance pads that lines written into the named
 // pipe PIPE plug in, step on and pull out, as a player with USB pads would:
 //   attach             plugs in a pad like the common USB dance pad: 12 buttons, one hat
 //   detach N           pulls out the Nth pad plugged in (counted from 1, in the order of attach)
@@ -209,7 +209,7 @@ void report_tallies() {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: virtual-pads PIPE --play|--keys|--calibrate\n");
+        std::fprintf(stderr, "usage: virtual-pads PIPE --play|--keys|--calibrate|--calibrate-visual\n");
         return 2;
     }
     const std::string mode = argv[2];
@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
     if (mode == "--play") result = kav::desktop::run_game();
     else if (mode == "--keys") result = kav::desktop::run_key_map();
     else if (mode == "--calibrate") result = kav::desktop::run_calibration();
+    else if (mode == "--calibrate-visual") result = kav::desktop::run_visual_calibration();
     report_delays();
     report_tallies();
     std::fflush(stderr);

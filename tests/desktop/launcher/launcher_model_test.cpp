@@ -41,7 +41,7 @@ struct ControlsCase {
     const char* name;
     LibraryState library;
     bool busy;
-    ControlLook choose_disc, add_sounds, launch, map_keys, calibrate;
+    ControlLook choose_disc, add_sounds, launch, map_keys, calibrate, calibrate_visual;
     const char* sound_status;
 };
 
@@ -55,6 +55,7 @@ TEST_P(LauncherControlsFor, TitlesAndEnabledStatesFollowTheLibraryAndTheJob) {
     EXPECT_EQ(controls.launch, c.launch);
     EXPECT_EQ(controls.map_keys, c.map_keys);
     EXPECT_EQ(controls.calibrate, c.calibrate);
+    EXPECT_EQ(controls.calibrate_visual, c.calibrate_visual);
     EXPECT_EQ(controls.sound_status, c.sound_status);
     EXPECT_EQ(controls.progress_shown, c.busy);
 }
@@ -62,22 +63,22 @@ TEST_P(LauncherControlsFor, TitlesAndEnabledStatesFollowTheLibraryAndTheJob) {
 INSTANTIATE_TEST_SUITE_P(Launcher, LauncherControlsFor, testing::Values(
     ControlsCase{"no_library_idle", kNoLibrary, false,
                  {"Choose CHD file", true}, {"Add sound effects (kav10.u9)", false}, {"Launch game", false},
-                 {"Map controls", true}, {"Calibrate audio", true}, "No sound effects (optional)."},
+                 {"Map controls", true}, {"Calibrate audio", true}, {"Calibrate display", true}, "No sound effects (optional)."},
     ControlsCase{"no_library_busy", kNoLibrary, true,
                  {"Choose CHD file", false}, {"Add sound effects (kav10.u9)", false}, {"Launch game", false},
-                 {"Map controls", false}, {"Calibrate audio", false}, "No sound effects (optional)."},
+                 {"Map controls", false}, {"Calibrate audio", false}, {"Calibrate display", false}, "No sound effects (optional)."},
     ControlsCase{"library_idle", kLibrary, false,
                  {"Change CHD file", true}, {"Add sound effects (kav10.u9)", true}, {"Launch game", true},
-                 {"Map controls", true}, {"Calibrate audio", true}, "No sound effects (optional)."},
+                 {"Map controls", true}, {"Calibrate audio", true}, {"Calibrate display", true}, "No sound effects (optional)."},
     ControlsCase{"library_busy", kLibrary, true,
                  {"Change CHD file", false}, {"Add sound effects (kav10.u9)", false}, {"Launch game", false},
-                 {"Map controls", false}, {"Calibrate audio", false}, "No sound effects (optional)."},
+                 {"Map controls", false}, {"Calibrate audio", false}, {"Calibrate display", false}, "No sound effects (optional)."},
     ControlsCase{"library_and_sounds_idle", kLibraryWithSounds, false,
                  {"Change CHD file", true}, {"Change kav10.u9 file", true}, {"Launch game", true},
-                 {"Map controls", true}, {"Calibrate audio", true}, "Sound effects ready."},
+                 {"Map controls", true}, {"Calibrate audio", true}, {"Calibrate display", true}, "Sound effects ready."},
     ControlsCase{"library_and_sounds_busy", kLibraryWithSounds, true,
                  {"Change CHD file", false}, {"Change kav10.u9 file", false}, {"Launch game", false},
-                 {"Map controls", false}, {"Calibrate audio", false}, "Sound effects ready."}),
+                 {"Map controls", false}, {"Calibrate audio", false}, {"Calibrate display", false}, "Sound effects ready."}),
     [](const testing::TestParamInfo<ControlsCase>& info) { return std::string(info.param.name); });
 
 TEST(LauncherControls, SpanishTitlesComeFromTheSpanishTable) {
@@ -86,7 +87,34 @@ TEST(LauncherControls, SpanishTitlesComeFromTheSpanishTable) {
     EXPECT_EQ(controls.add_sounds.title, "Cambiar archivo kav10.u9");
     EXPECT_EQ(controls.launch.title, "Lanzar juego");
     EXPECT_EQ(controls.sound_status, "Efectos de sonido listos.");
+    EXPECT_EQ(controls.calibrate.title, "Calibrar audio");
+    EXPECT_EQ(controls.calibrate_visual.title, "Calibrar pantalla");
 }
+
+struct OffsetsCase {
+    const char* name;
+    const char* language;
+    int32_t audio, visual;
+    const char* label;
+};
+
+class LauncherOffsets : public testing::TestWithParam<OffsetsCase> {};
+
+// The stored visual offset stands beside the audio offset, each signed and in milliseconds.
+TEST_P(LauncherOffsets, ShowsTheVisualOffsetBesideTheAudioOffset) {
+    Settings settings;
+    settings.language = GetParam().language;
+    settings.audioOffset = GetParam().audio;
+    settings.visualOffset = GetParam().visual;
+    EXPECT_EQ(LauncherModel(settings).offsets_label(), GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, LauncherOffsets, testing::Values(
+    OffsetsCase{"none", "en", 0, 0, "Audio offset: 0 ms    Visual offset: 0 ms"},
+    OffsetsCase{"both", "en", 20, -15, "Audio offset: +20 ms    Visual offset: -15 ms"},
+    OffsetsCase{"visual_only", "en", 0, 50, "Audio offset: 0 ms    Visual offset: +50 ms"},
+    OffsetsCase{"spanish", "es", -8, 200, "Desfase de audio: -8 ms    Desfase visual: +200 ms"}),
+    [](const testing::TestParamInfo<OffsetsCase>& info) { return std::string(info.param.name); });
 
 // ---- texts ------------------------------------------------------------------------------------
 
@@ -96,7 +124,7 @@ TEST(LauncherTexts, EveryKeyHasATextInBothLanguages) {
         "additionalSettings", "aspectRatio", "aspectOriginal", "aspectWide", "menuLanguage", "languageEnglish",
         "languageSpanish", "displayMode", "displayWindowed", "displayFullscreen", "sceneOpacity", "unlockAll",
         "verada", "chooseChd", "changeChd", "addSounds", "changeSounds", "noSounds", "soundsReady", "mapControls",
-        "calibrateAudio", "launch", "noGame", "ready", "opening", "readingSounds", "extracting", "no-space",
+        "calibrateAudio", "calibrateVisual", "audioOffset", "visualOffset", "launch", "noGame", "ready", "opening", "readingSounds", "extracting", "no-space",
         "not-chd", "not-cd", "wrong-disc", "damaged", "read-failed", "wrong-sound-rom", "busy", "no-memory"};
     ASSERT_EQ(static_cast<int>(keys.size()), kav::desktop::launcher_text_count());
     for (const std::string& key : keys) {

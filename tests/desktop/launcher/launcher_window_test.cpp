@@ -186,7 +186,8 @@ TEST_F(LauncherWindow, ChoosingTheDiscExtractsItWithRisingProgressThenTheSoundRo
     std::string text = wait_for_text(window, "empty-english", "No game loaded yet.");
     for (const char* phrase : {"Solvane: 2nd Reimplementation", "Choose CHD file", "Add sound effects (kav10.u9)",
                                "No sound effects (optional).", "Launch game", "3D dancer opacity: 100%",
-                               "Unlock hidden songs", "Verada (replaces Coldrun)", "Map controls", "Calibrate audio"}) {
+                               "Unlock hidden songs", "Verada (replaces Coldrun)", "Map controls", "Calibrate audio",
+                               "Calibrate display", "Audio offset: 0 ms", "Visual offset: 0 ms"}) {
         EXPECT_NE(text.find(phrase), std::string::npos) << phrase << " in\n" << text;
     }
     const std::optional<Point> status = find_phrase(read_words(shot_file("empty-english")), "No game loaded yet.");
@@ -377,6 +378,7 @@ TEST_F(LauncherWindow, LaunchGameStartsTheGameAndEndsEscapeBringsItBackAndCtrlQQ
     EXPECT_FALSE(process_runs(again_pid)) << "Ctrl+Q did not end the launcher";
 }
 
+// Calibrate display starts the visual calibration screen the same way.
 TEST_F(LauncherWindow, MapControlsAndCalibrateAudioStartTheirScreens) {
     extract_library();
     std::string window = start_mode("");
@@ -384,7 +386,7 @@ TEST_F(LauncherWindow, MapControlsAndCalibrateAudioStartTheirScreens) {
     wait_for_text(window, "ready", "Map controls");
     std::vector<std::string> pids = {window_pid(window)};
 
-    for (const char* button : {"Map controls", "Calibrate audio"}) {
+    for (const char* button : {"Map controls", "Calibrate audio", "Calibrate display"}) {
         SCOPED_TRACE(button);
         ASSERT_NO_FATAL_FAILURE(click_phrase(window, button));
         // One click starts the screen: a launcher that still runs without it lost the click.
@@ -395,7 +397,9 @@ TEST_F(LauncherWindow, MapControlsAndCalibrateAudioStartTheirScreens) {
         pids.push_back(screen_pid);
         EXPECT_EQ(window_size(screen).x, 640);
         EXPECT_EQ(window_size(screen).y, 480);
-        shot(screen, std::string(button) == "Map controls" ? "key-map" : "calibration");
+        shot(screen, std::string(button) == "Map controls" ? "key-map"
+                     : std::string(button) == "Calibrate audio" ? "calibration"
+                                                                 : "visual-calibration");
         key(screen, "Escape");
         const auto [next, next_pid] = wait_for_new_window(pids);
         ASSERT_FALSE(next.empty()) << "no launcher after the screen";
