@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "desktop/audio.h"
 #include "desktop/audio_output.h"
@@ -76,6 +77,10 @@ private:
     int fatal(const std::string& message);
     std::optional<std::string> read_or(std::string_view key) const;
     void provide_assets();
+    bool provide_size_first(const std::string& key, const fs::path& file);
+    void upload_late_pictures();
+    void finish_start();
+    void prepare_selection();
     bool play_track(int n);
     bool prepare_song(const std::string& chart, const std::string& background);
     bool start_attract(std::string& reason);
@@ -109,7 +114,23 @@ private:
     bool play_music_ = false;        // the play in progress has its music playing
     bool selection_ready_ = false;   // the selection's documents loaded: credits can start
     bool dancer_available_ = false;
+    bool started_ = false;           // the first frame was shown and the start finished after it
+
+    // A texture the engine has with its size, whose pixels are uploaded after the first frame.
+    struct LatePicture {
+        std::string key;
+        GLuint texture = 0;
+        PictureSize size;
+    };
+    std::vector<LatePicture> late_pictures_;
 };
+
+// Fills the texture bound now with the picture.
+void upload_picture(const kav::Image& image) {
+    const GLenum format = image.channels == 4 ? GL_RGBA : GL_RGB;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
+}
 
 int GameApp::fatal(const std::string& message) {
     window_.report_fatal(message);
@@ -134,13 +155,12 @@ void GameApp::provide_assets() {
         }
         const std::string key = text.size() > 4 ? text.substr(4) : std::string();
         const fs::path* path = picture_file(library_, key);
+        if (!started_ && path && PicturePrefetch::decoded_later(key) && provide_size_first(key, *path)) continue;
         std::optional<kav::Image> image = prefetch_.take(key);
         if (!image && path) image = read_picture(*path);
         if (image) {
             kav_begin_texture(key.c_str(), image->width, image->height);
-            const GLenum format = image->channels == 4 ? GL_RGBA : GL_RGB;
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image->width, image->height, 0, format,
-                         GL_UNSIGNED_BYTE, image->pixels.data());
+            upload_picture(*image);
         } else if (key == "white" && !path) {
             const uint8_t white[4] = {255, 255, 255, 255};
             kav_begin_texture(key.c_str(), 1, 1);
@@ -149,6 +169,36 @@ void GameApp::provide_assets() {
             kav_missing_texture(key.c_str());
         }
     }
+}
+
+// Before the first frame a picture that is not drawn before long gets its texture and size only.
+bool GameApp::provide_size_first(const std::string& key, const fs::path& file) {
+    const std::optional<PictureSize> size = read_picture_size(file);
+    if (!size) return false;
+    kav_begin_texture(key.c_str(), size->width, size->height);
+    GLint texture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    late_pictures_.push_back({key, static_cast<GLuint>(texture), *size});
+    return true;
+}
+
+void GameApp::upload_late_pictures() {
+    for (const LatePicture& late : late_pictures_) {
+        std::optional<kav::Image> image = prefetch_.take(late.key);
+        if (!image) {
+            if (const fs::path* path = picture_file(library_, late.key)) image = read_picture(*path);
+        }
+        glBindTexture(GL_TEXTURE_2D, late.texture);
+        if (image && image->width == late.size.width && image->height == late.size.height) {
+            upload_picture(*image);
+        } else {
+            // The file's header promised a picture that the file does not hold: the texture is clear.
+            const std::vector<uint8_t> clear(static_cast<size_t>(late.size.width) * static_cast<size_t>(late.size.height) * 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, late.size.width, late.size.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         clear.data());
+        }
+    }
+    late_pictures_.clear();
 }
 
 bool GameApp::play_track(int n) {
@@ -176,7 +226,16 @@ bool GameApp::start_attract(std::string& reason) {
         reason = "vertanix or start could not be read";
     }
     if (!reason.empty()) return false;
+    // At the start the selection is prepared after the first frame (finish_start).
+    if (started_) prepare_selection();
+    prefetch_.finish_attract();
+    provide_assets();
+    kav_attract_begin(now());
+    phase_ = FlowPhase::kAttract;
+    return true;
+}
 
+void GameApp::prepare_selection() {
     const char* keys[5] = {"cfg:stage", "bga:md_sel1", mode_variant_key(setting(KAV_SETTING_LANGUAGE)), "bga:cdsel",
                            "bga:help"};
     std::string texts[5];
@@ -196,13 +255,19 @@ bool GameApp::start_attract(std::string& reason) {
     selection_ready_ = why.empty();
     if (!selection_ready_) std::fprintf(stderr, "Selection not ready yet: %s.\n", why.c_str());
     if (std::optional<StageConfig> config = parse_stage_cfg(texts[0])) demo_tables_ = derive_demo_tables(*config);
-
-    prefetch_.finish();
     provide_assets();
+}
+
+// What the first frame does not need: the intro sheet's pixels, the selection screens and the dancer.
+void GameApp::finish_start() {
+    started_ = true;
+    prefetch_.decode_rest();
+    load_dancer();
+    provide_assets();
+    prefetch_.finish();
+    upload_late_pictures();
+    prepare_selection();
     prefetch_.clear();
-    kav_attract_begin(now());
-    phase_ = FlowPhase::kAttract;
-    return true;
 }
 
 void GameApp::back_to_attract(double now_ms) {
@@ -431,14 +496,16 @@ int GameApp::run() {
     startup_.mark("video");
     settings_ = load_settings();
     if (!read_library_state().extracted || !library_.open()) return fatal("The game has not been extracted yet.");
-    // The attract's and the selection's pictures are decoded while the window and its context are
-    // made; the machine's language is not known yet, so every variant of the mode screen is.
-    prefetch_.start(library_, {kLogoKey, kTitleKey,
-                               {"bga:md_sel1", mode_variant_key(KAV_LANGUAGE_ENGLISH), mode_variant_key(KAV_LANGUAGE_CHINA),
-                                mode_variant_key(KAV_LANGUAGE_KOREA), "bga:cdsel", "bga:help"}});
     startup_.mark("settings and library");
     if (!window_.create_window(settings_.wide ? 1280 : 960, 720, settings_.fullscreen)) return fatal("The game window could not be opened.");
     startup_.mark("window and context");
+    // The attract's pictures are decoded while the engine starts, the intro sheet and the
+    // selection's after the first frame; not earlier, as on two cores a worker beside the window's
+    // making or the first frame's drawing slows them more than it saves. The machine's language is
+    // not known yet, so every variant of the mode screen is decoded.
+    prefetch_.start(library_, {kLogoKey, kTitleKey,
+                               {"bga:md_sel1", mode_variant_key(KAV_LANGUAGE_ENGLISH), mode_variant_key(KAV_LANGUAGE_CHINA),
+                                mode_variant_key(KAV_LANGUAGE_KOREA), "bga:cdsel", "bga:help"}});
     if (!kav_engine_start()) {
         std::fprintf(stderr, "%s", kav_renderer_log());
         return fatal("OpenGL could not be started.");
@@ -458,8 +525,7 @@ int GameApp::run() {
     kav_set_verada(settings_.verada);
     kav_set_audio_offset(settings_.audioOffset);
     kav_set_visual_offset(settings_.visualOffset);
-    load_dancer();
-    startup_.mark("sounds, settings and dancer");
+    startup_.mark("sounds and settings");
     std::string reason;
     if (!start_attract(reason)) return fatal("The game could not start: " + reason + ".");
     startup_.mark("documents and pictures");
@@ -485,7 +551,13 @@ int GameApp::run() {
         kav_frame(width, height, at, music);
         after_frame(t);
         window_.swap(frame_start);
-        startup_.first_frame_shown();
+        if (!started_) {
+            startup_.first_frame_shown();
+            finish_start();
+            // The first frame stays on screen while the start finishes; the attract loop then
+            // begins from that frame again, so that none of the logo's frames is skipped.
+            if (phase_ == FlowPhase::kAttract) kav_attract_begin(now());
+        }
     }
     audio_.close();
     SDL_Quit();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "desktop/key_stamps.h"
+#include "desktop/window_request.h"
 #include "include/kav.h"
 
 namespace kav::desktop {
@@ -47,7 +48,7 @@ bool GameWindow::start_video() {
     // Dance pads keep playing while another window has the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // Audio starts on its own (AudioOutput): the game runs without it.
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+    if (SDL_Init(kWindowSubsystems) != 0) {
         std::fprintf(stderr, "SDL could not start: %s\n", SDL_GetError());
         return false;
     }
@@ -71,18 +72,11 @@ bool GameWindow::start_video() {
 double GameWindow::now() const { return static_cast<double>(SDL_GetPerformanceCounter() - origin_) * ms_per_tick_; }
 
 bool GameWindow::create_window(int width, int height, bool fullscreen) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
-                         (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE);
+    request_gl_context(true);
+    const Uint32 flags = window_flags(fullscreen);
     window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        request_gl_context(false);
         window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     }
     if (!window_) return false;

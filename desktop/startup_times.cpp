@@ -1,5 +1,7 @@
 #include "desktop/startup_times.h"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +37,16 @@ void StartupTimes::first_frame_shown() {
         char part[64];
         std::snprintf(part, sizeof part, "; shown %.0f ms after launch", static_cast<double>(now_ns - *launch_ns_) / 1e6);
         shown = part;
+    }
+    // The processor time of all the process's threads since its launch: on a shared machine it
+    // varies less with the load than the times on the clock.
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        const double cpu_ms = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+        char part[64];
+        std::snprintf(part, sizeof part, "; processor time %.0f ms", cpu_ms);
+        shown += part;
     }
     std::fprintf(stderr, "start-up: %s%s\n", line_.c_str(), shown.c_str());
 }

@@ -14,7 +14,7 @@ constexpr Color kWhite{1, 1, 1, 1};
 void AttractLoop::request_assets(const Bga& logo, const Bga& title, Assets& assets) {
     request_song_assets(logo, assets);
     request_song_assets(title, assets);
-    for (const char* name : {"intro", "white", "hfont1"}) assets.request_texture("", name);
+    for (const char* name : {kIntroSheet, "white", "hfont1"}) assets.request_texture("", name);
 }
 
 AttractLoop::AttractLoop(std::shared_ptr<const Bga> logo_document, std::shared_ptr<const Bga> title_document,
@@ -26,7 +26,7 @@ AttractLoop::AttractLoop(std::shared_ptr<const Bga> logo_document, std::shared_p
     logo = BgaPlayer(*logo_bga, assets, missing);
     title = BgaPlayer(*title_bga, assets, missing);
     hud = CreditHud(assets);
-    if (const Texture* t = assets.texture("", "intro")) intro_sheet = *t;
+    if (const Texture* t = assets.texture("", kIntroSheet)) intro_sheet = *t;
     if (const Texture* t = assets.texture("", "white")) white = *t;
     if (const Texture* t = assets.texture("", "hfont1")) font = *t;
 }

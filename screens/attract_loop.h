@@ -26,6 +26,10 @@ public:
     // Events for the host.
     enum Event { kIntroMusic = 0, kIntroOver = 1, kStartDemo = 2, kPlayersStarted = 3 };
 
+    // The intro sheet's texture key. The loop draws it only after the logo's 424 frames, so its
+    // pixels need not be there for the first frames, only its size.
+    static constexpr const char* kIntroSheet = "intro";
+
     // Requests what the loop looks up when it is built: the song assets of both backgrounds, the
     // intro sheet, "white" and the font.
     static void request_assets(const Bga& logo, const Bga& title, Assets& assets);

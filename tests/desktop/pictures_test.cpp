@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "desktop/files.h"
 #include "engine/engine.h"
@@ -82,6 +83,53 @@ TEST_F(Pictures, TheAttractAndTheSelectionFindEveryPictureTheyAskForDecodedAhead
     }
     // The sprite file's own pictures and the backgrounds' layers are among them.
     EXPECT_GT(decoded, 10);
+}
+
+TEST_F(Pictures, TheAttractsPicturesComeFirstAndTheIntroSheetWithTheSelectionsAfter) {
+    PicturePrefetch prefetch;
+    prefetch.start(library_, {"bga:vertanix", "bga:start", {"bga:md_sel1"}});
+    prefetch.finish_attract();
+    // The font and the logo's picture are there; the intro sheet and the selection's are not yet.
+    EXPECT_TRUE(prefetch.take("hfont1").has_value());
+    EXPECT_TRUE(prefetch.take("vertanix/back").has_value());
+    EXPECT_FALSE(prefetch.take("intro").has_value());
+    EXPECT_FALSE(prefetch.take("md_sel1/back").has_value());
+
+    prefetch.finish();
+    const std::optional<kav::Image> intro = prefetch.take("intro");
+    const fs::path* intro_file = kav::desktop::picture_file(library_, "intro");
+    ASSERT_NE(intro_file, nullptr);
+    const std::optional<kav::Image> expected = kav::desktop::read_picture(*intro_file);
+    ASSERT_TRUE(intro.has_value());
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_TRUE(intro->pixels == expected->pixels);
+    EXPECT_TRUE(prefetch.take("md_sel1/back").has_value());
+    EXPECT_TRUE(PicturePrefetch::decoded_later("intro"));
+    EXPECT_FALSE(PicturePrefetch::decoded_later("hfont1"));
+}
+
+TEST_F(Pictures, ThePngHeadersSizeIsTheDecodedPicturesSize) {
+    for (const char* key : {"intro", "hfont1", "vertanix/back", "arrow01"}) {
+        SCOPED_TRACE(key);
+        const fs::path* file = kav::desktop::picture_file(library_, key);
+        ASSERT_NE(file, nullptr);
+        const std::optional<kav::desktop::PictureSize> size = kav::desktop::read_picture_size(*file);
+        const std::optional<kav::Image> image = kav::desktop::read_picture(*file);
+        ASSERT_TRUE(size.has_value());
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(size->width, image->width);
+        EXPECT_EQ(size->height, image->height);
+    }
+    // A document, a PNG cut inside its header and no file at all have no picture size.
+    const fs::path* document = library_.find("bga:start");
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(kav::desktop::read_picture_size(*document).has_value());
+    const fs::path cut = kav::desktop::data_folder() / "cut.png";
+    const std::optional<std::vector<uint8_t>> intro = kav::desktop::read_file(*kav::desktop::picture_file(library_, "intro"));
+    ASSERT_TRUE(intro.has_value());
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(intro->data()), 20);
+    EXPECT_FALSE(kav::desktop::read_picture_size(cut).has_value());
+    EXPECT_FALSE(kav::desktop::read_picture_size(kav::desktop::data_folder() / "none.png").has_value());
 }
 
 TEST_F(Pictures, DocumentsMissingFromTheLibraryGiveNoPictures) {
