@@ -146,8 +146,11 @@ std::string usage_text() {
         "                         the time from launch to the first frame\n"
         "  SOLVANE_MUSIC_CLOCK    when set, the calibration screen prints its click\n"
         "                         track's clocks each frame (for bench/host)\n"
-        "  SDL and GTK read their own, such as DISPLAY, WAYLAND_DISPLAY and\n"
-        "  SDL_AUDIODRIVER.\n"
+        "  DISPLAY                the X display the windows open on; a mode that reaches\n"
+        "                         no display says so and ends\n"
+        "  SDL_VIDEODRIVER        SDL's video driver; one named here runs even when it\n"
+        "                         shows nothing (offscreen, dummy)\n"
+        "  SDL and GTK read their own, such as WAYLAND_DISPLAY and SDL_AUDIODRIVER.\n"
         "\n"
         "See solvane(6) for more.\n";
     return text;

@@ -366,6 +366,7 @@ TEST_F(VisualCalibrationWindow, KeysMoveTheFlashEnterSavesItAndThePlayIsDrawnWit
         key(window, "Escape");
         EXPECT_EQ(wait_for_exit(10000), 0) << log();
         EXPECT_NE(settings().find("\"visualOffset\":-20"), std::string::npos) << settings();
+        ASSERT_EQ(close_the_launcher(), "") << "after Escape";
     }
     const std::string window = start("--calibrate-visual");
     ASSERT_FALSE(window.empty()) << log();
