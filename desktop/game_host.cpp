@@ -16,6 +16,7 @@
 #include "desktop/game_window.h"
 #include "desktop/host_input.h"
 #include "desktop/library.h"
+#include "desktop/music_clock_log.h"
 #include "desktop/pictures.h"
 #include "desktop/startup_times.h"
 #include "documents/ascii.h"
@@ -114,6 +115,7 @@ private:
     bool play_music_ = false;        // the play in progress has its music playing
     bool selection_ready_ = false;   // the selection's documents loaded: credits can start
     bool dancer_available_ = false;
+    const MusicClockLog clock_log_;
     bool started_ = false;           // the first frame was shown and the start finished after it
 
     // A texture the engine has with its size, whose pixels are uploaded after the first frame.
@@ -546,9 +548,11 @@ int GameApp::run() {
         // The music's position and the moment it belongs to are read together: `t` lies before
         // the events this pass handled, which a busy machine can make long, and the play's clock
         // would follow a position that late.
+        const double monotonic = MusicClockLog::monotonic_ms();
         const double at = now();
         const double music = playing() && play_music_ ? audio_.music_ms() : -1.0;
         kav_frame(width, height, at, music);
+        clock_log_.frame(monotonic, music, kav_play_clock_ms(at));
         after_frame(t);
         window_.swap(frame_start);
         if (!started_) {

@@ -13,7 +13,7 @@ double MusicClockLog::monotonic_ms() {
 }
 
 void MusicClockLog::frame(double monotonic_ms, double music_ms, double engine_ms) const {
-    if (!enabled_ || music_ms < 0 || engine_ms < 0) return;
+    if (!enabled_ || engine_ms < 0) return;
     std::fprintf(stderr, "music-clock %.3f %.3f %.3f\n", monotonic_ms, music_ms, engine_ms);
 }
 

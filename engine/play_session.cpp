@@ -147,6 +147,8 @@ int kav_take_audio_stop(void) { return engine && engine->game && engine->game->t
 
 int kav_finished(void) { return engine && engine->game && engine->game->finished() ? 1 : 0; }
 
+double kav_play_clock_ms(double now_ms) { return engine && engine->game ? now_ms - engine->clock.origin_ms : -1; }
+
 int kav_show_results(double now_ms) {
     if (!engine || !engine->game) return 0;
     kav::Engine& e = *engine;

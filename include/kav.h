@@ -231,6 +231,9 @@ KAV_API void kav_input(int lane, int pressed, double now_ms);
 KAV_API int kav_next_sound(void);      /* the next sound request, packed as KAV_SOUND_, or -1 */
 KAV_API int kav_take_audio_stop(void); /* 1 once when the play asks the host to pause the music */
 KAV_API int kav_finished(void);
+/* The song's position at host time now_ms on the play's clock, the one steps are judged on (the
+   music less the audio offset, or the host clock without music); -1 without a play. */
+KAV_API double kav_play_clock_ms(double now_ms);
 /* Turns the finished play into a results screen: 1 a results screen runs; 0 nobody cleared the
    stage and the credit is over. */
 KAV_API int kav_show_results(double now_ms);

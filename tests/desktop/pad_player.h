@@ -45,12 +45,13 @@ inline std::vector<ChartStep> chart_steps(const std::filesystem::path& document)
     return steps;
 }
 
-// Follows the music through the tap and calls `feet` with each step as its arrow reaches
+// Follows the music through the tap (or the game's clock through a PlayClock) and calls `feet`
+// with each step as its arrow reaches
 // the targets (`lag_ms` later for a player who hears the music late), down and 40 ms later up.
 // Returns how many steps were made, fewer when the music stopped for good; notes how late each
 // step was made after its moment in the music.
-template <typename Feet>
-int follow_chart(const std::vector<ChartStep>& steps, AudioTap& tap, int64_t start_frame, double lag_ms,
+template <typename Clock, typename Feet>
+int follow_chart(const std::vector<ChartStep>& steps, Clock& tap, int64_t start_frame, double lag_ms,
                  std::vector<double>& lateness_ms, Feet feet) {
     constexpr double kSilentGameMs = 3000;  // a music that stands still that long has ended
     int made = 0;
@@ -91,7 +92,9 @@ public:
 
     // Steps each arrow when the music reaches it, or `lag_ms` later, as a player who hears the
     // music late; returns how many steps were made, fewer when the music stopped for good.
-    int play(const std::vector<ChartStep>& steps, AudioTap& tap, int64_t start_frame, double lag_ms = 0) {
+    // `tap` is the music heard (an AudioTap) or, without music, the game's own clock (a PlayClock).
+    template <typename Clock>
+    int play(const std::vector<ChartStep>& steps, Clock& tap, int64_t start_frame, double lag_ms = 0) {
         // The default key map: down-left, up-left, center, up-right and down-right of player 1.
         static const KeySym kPanelKeys[5] = {XK_z, XK_q, XK_s, XK_e, XK_c};
         return follow_chart(steps, tap, start_frame, lag_ms, lateness_ms, [&](const ChartStep& step, bool down) {

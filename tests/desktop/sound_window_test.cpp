@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "audio_tap.h"
 #include "audio_wave_files.h"
 #include "game_window.h"
 #include "launcher/window_camera.h"
 #include "pad_player.h"
+#include "play_clock.h"
 #include "pulse_server.h"
 
 namespace {
@@ -118,24 +120,48 @@ protected:
     fs::path logo_;
 };
 
-TEST_F(SoundWindow, APlayWithoutAnAudioOutputMovesAndEndsOnTime) {
+TEST_F(SoundWindow, APlayWithoutAnAudioOutputMovesEndsOnTimeAndShowsTheResults) {
     // The driver of a desktop's sound server, and no server: SDL's audio itself cannot start.
-    const std::string no_server = "SDL_AUDIODRIVER=pulseaudio PULSE_SERVER='unix:" + (home_ / "no-server").string() + "' ";
+    const std::string no_server = "SDL_AUDIODRIVER=pulseaudio PULSE_SERVER='unix:" + (home_ / "no-server").string() +
+                                  "' SOLVANE_MUSIC_CLOCK=1 ";
     const std::string window = start_game(no_server);
     ASSERT_FALSE(window.empty()) << log();
     ASSERT_TRUE(choose_song(window)) << log();
+    // With no music to follow, the player steps on the play's own clock, which the game prints.
+    PlayClock clock(home_ / "game.log");
+    PadPlayer player(x_.display(), window);
+    ASSERT_TRUE(player.connected());
+    int made = 0;
+    std::thread stepping([&] { made = player.play(chart_, clock, 0); });
     const std::optional<double> start = play_start(window, 30000);
-    ASSERT_TRUE(start.has_value()) << "the title picture never gave way to the play";
+    if (!start) {
+        stepping.join();
+        FAIL() << "the title picture never gave way to the play";
+    }
     // The arrows scroll, three seconds in.
     while (AudioTap::now_ms() - *start < 3000) sleep_ms(20);
     const fs::path play = shot(window, "play-without-sound");
     EXPECT_FALSE(still(window, play, "play-without-sound-later")) << "the play stands still";
-    expect_the_end_on_time(window, *start);
+    stepping.join();
+    EXPECT_EQ(made, static_cast<int>(chart_.size()));
+
+    // The stepped stage is cleared: its results follow the song, on time, and then the credit of
+    // one stage is over.
+    const double last_step = *start + chart_.back().time_ms;
+    const fs::path results = wait_for(window, "results", 60000, results_shown);
+    const double seen = AudioTap::now_ms();
+    ASSERT_FALSE(results.empty()) << "no results after the stepped play\n" << log();
+    EXPECT_GT(seen, last_step) << "the play ended before its song";
+    EXPECT_LT(seen, last_step + kEndWithinMs) << "the results came " << (seen - last_step) / 1000 << " s after the last step";
+    EXPECT_FALSE(wait_for(window, "logo-again", 60000, [&](const fs::path& p) {
+                     return difference(logo_, p, kWhole) < 0.03;
+                 }).empty())
+        << "the attract loop did not come back after the results";
 
     const std::string text = log();
     const size_t said = text.find("No audio output: ");
     EXPECT_NE(said, std::string::npos) << text;
-    EXPECT_EQ(text.find("No audio output: ", said + 1), std::string::npos) << "said more than once:\n" << text;
+    EXPECT_EQ(text.find("No audio output: ", said + 1), std::string::npos) << "said more than once";
     key(window, "Escape");
     EXPECT_EQ(wait_for_exit(10000), 0);
 }

@@ -155,6 +155,7 @@ const std::vector<EntryPoint>& entry_points() {
         {"kav_calibration_track_size", [] { return number(kav_calibration_track_size()); }, "0", {}},
         {"kav_calibration_wants_audio", [] { return number(kav_calibration_wants_audio()); }, "0", {}},
         {"kav_calibration_tap", [] { kav_calibration_tap(1000.0); return std::string(kNone); }, kNone, {}},
+        {"kav_play_clock_ms", [] { return number(static_cast<int>(kav_play_clock_ms(1000.0))); }, "-1", {}},
         {"kav_calibration_clock_ms", [] { return number(static_cast<int>(kav_calibration_clock_ms(1000.0))); }, "-1", {}},
         {"kav_calibration_sound", [] { kav_calibration_sound(0); return std::string(kNone); }, kNone, {}},
         {"kav_calibration_cancel", [] { kav_calibration_cancel(); return std::string(kNone); }, kNone, {}},

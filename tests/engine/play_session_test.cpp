@@ -178,6 +178,11 @@ TEST_F(PlaySession, BeginAlignsTheClockWithTheMusicAndTheAudioOffset) {
     kav_input(2, 1, kav::engine->clock.origin_ms + 100.0);
     ASSERT_EQ(kav::engine->game->events.size(), 1u);
     EXPECT_EQ(kav::engine->game->events[0].step, 24);
+    // The play's clock, as the judgment reads it: the music less the audio offset.
+    EXPECT_DOUBLE_EQ(kav_play_clock_ms(5000.0), 970.0);
+    EXPECT_DOUBLE_EQ(kav_play_clock_ms(5250.0), 1220.0);
+    kav_stop();
+    EXPECT_EQ(kav_play_clock_ms(5250.0), -1);
 }
 
 // The draw list's vertices after one frame of a fresh play of `chart` at host and music time
