@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,6 +106,59 @@ std::span<const uint8_t> click_track() {
     return {kav_calibration_track(), static_cast<size_t>(kav_calibration_track_size())};
 }
 
+// What a calibration screen does with its input and its frames; the loop around it, with the click
+// track, is the same for both screens.
+struct ClickTrackScreen {
+    int (*finished)();
+    std::function<void(const SDL_Event& key_press, double arrived_ms)> key;
+    void (*click)(int width, int height, double x, double y);
+    std::function<void(const PadEdge& edge, double arrived_ms)> pad;
+    // Whether the track is to play, asked every loop turn with whether an output is open.
+    std::function<bool(bool has_output)> wants_track;
+    std::function<void(double monotonic_ms, const TrackFrame& frame)> frame_drawn;
+};
+
+// Runs the screen until it finishes, the click track playing while the screen wants it. False
+// when the window was closed: SDL and the audio are then closed.
+bool run_click_track_screen(GameWindow& window, Audio& audio, const ClickTrackScreen& screen) {
+    AudioOutput output(audio);
+    output.start();
+    const std::span<const uint8_t> track = click_track();
+    bool clicking = false;
+    Pads pads;
+    pads.open_present();
+    while (screen.finished() == KAV_SCREEN_RUNNING) {
+        const double now = window.now();
+        window.raise_while_starting(now);
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (output.handle(event)) continue;
+            if (event.type == SDL_QUIT) {
+                audio.close();
+                SDL_Quit();
+                return false;
+            }
+            if (event.type == SDL_WINDOWEVENT) {
+                if (seen_again(event.window)) window.resume_pacing();
+            } else if (key_press(event)) {
+                screen.key(event, arrival_ms(event, window.now()));
+            } else if (const std::optional<Click> click = left_click(event, window.window())) {
+                screen.click(click->window_width, click->window_height, click->x, click->y);
+            } else {
+                const double arrived = arrival_ms(event, window.now());
+                for (const PadEdge& edge : pads.handle(event)) screen.pad(edge, arrived);
+            }
+        }
+        output.keep_trying();
+        clicking = keep_click_track(audio, track, screen.wants_track(audio.has_output()), clicking);
+        if (window.frame_due(now)) {
+            const double monotonic = MusicClockLog::monotonic_ms();
+            screen.frame_drawn(monotonic, draw_click_track_frame(window, audio, clicking));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int run_key_map() {
@@ -154,50 +208,29 @@ int run_calibration() {
     Settings settings;
     if (!open_screen(window, settings)) return 2;
     Audio audio;
-    AudioOutput output(audio);
-    output.start();
     kav_calibration_open(settings.audioOffset, spanish(settings) ? 1 : 0);
-    const std::span<const uint8_t> track = click_track();
-    bool clicking = false;
     const MusicClockLog clock_log;
-    Pads pads;
-    pads.open_present();
-    while (kav_calibration_finished() == KAV_SCREEN_RUNNING) {
-        const double now = window.now();
-        window.raise_while_starting(now);
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (output.handle(event)) continue;
-            if (event.type == SDL_QUIT) {
-                audio.close();
-                SDL_Quit();
-                return 0;
-            }
-            if (event.type == SDL_WINDOWEVENT) {
-                if (seen_again(event.window)) window.resume_pacing();
-            } else if (key_press(event)) {
-                if (escape(event)) kav_calibration_cancel();
-                else kav_calibration_tap(arrival_ms(event, window.now()));
-            } else if (const std::optional<Click> click = left_click(event, window.window())) {
-                kav_calibration_click(click->window_width, click->window_height, click->x, click->y);
-            } else {
-                // A step on any pad input taps like a key.
-                const double arrived = arrival_ms(event, window.now());
-                for (const PadEdge& edge : pads.handle(event)) {
-                    if (edge.down) kav_calibration_tap(arrived);
-                }
-            }
-        }
-        output.keep_trying();
+    const ClickTrackScreen screen{
+        .finished = kav_calibration_finished,
+        .key = [](const SDL_Event& event, double arrived_ms) {
+            if (escape(event)) kav_calibration_cancel();
+            else kav_calibration_tap(arrived_ms);
+        },
+        .click = kav_calibration_click,
+        // A step on any pad input taps like a key.
+        .pad = [](const PadEdge& edge, double arrived_ms) {
+            if (edge.down) kav_calibration_tap(arrived_ms);
+        },
         // Without an output the click track is silent: the screen says so and takes no taps.
-        kav_calibration_sound(audio.has_output() ? 1 : 0);
-        clicking = keep_click_track(audio, track, kav_calibration_wants_audio() == 1, clicking);
-        if (window.frame_due(now)) {
-            const double monotonic = MusicClockLog::monotonic_ms();
-            const TrackFrame frame = draw_click_track_frame(window, audio, clicking);
-            clock_log.frame(monotonic, frame.music_ms, kav_calibration_clock_ms(frame.at_ms));
-        }
-    }
+        .wants_track = [](bool has_output) {
+            kav_calibration_sound(has_output ? 1 : 0);
+            return kav_calibration_wants_audio() == 1;
+        },
+        .frame_drawn = [&](double monotonic_ms, const TrackFrame& frame) {
+            clock_log.frame(monotonic_ms, frame.music_ms, kav_calibration_clock_ms(frame.at_ms));
+        },
+    };
+    if (!run_click_track_screen(window, audio, screen)) return 0;
     if (kav_calibration_finished() == KAV_SCREEN_SAVED) {
         settings.audioOffset = kav_calibration_result();
         save(window, settings);
@@ -213,46 +246,25 @@ int run_visual_calibration() {
     Settings settings;
     if (!open_screen(window, settings)) return 2;
     Audio audio;
-    AudioOutput output(audio);
-    output.start();
     // The flash is drawn on the play's clock, which the audio offset moves.
     kav_set_audio_offset(settings.audioOffset);
     kav_visual_calibration_open(settings.visualOffset, spanish(settings) ? 1 : 0);
-    const std::span<const uint8_t> track = click_track();
-    bool clicking = false;
     const PadMap pad_map = PadMap::parse(settings.padMap).value_or(PadMap{});
-    Pads pads;
-    pads.open_present();
-    while (kav_visual_calibration_finished() == KAV_SCREEN_RUNNING) {
-        const double now = window.now();
-        window.raise_while_starting(now);
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (output.handle(event)) continue;
-            if (event.type == SDL_QUIT) {
-                audio.close();
-                SDL_Quit();
-                return 0;
-            }
-            if (event.type == SDL_WINDOWEVENT) {
-                if (seen_again(event.window)) window.resume_pacing();
-            } else if (key_press(event)) {
-                const std::string code = escape(event) ? "Escape" : key_code(event.key.keysym.scancode);
-                if (!code.empty()) kav_visual_calibration_key(code.c_str());
-            } else if (const std::optional<Click> click = left_click(event, window.window())) {
-                kav_visual_calibration_click(click->window_width, click->window_height, click->x, click->y);
-            } else {
-                const double arrived = arrival_ms(event, window.now());
-                for (const PadEdge& edge : pads.handle(event)) {
-                    const int action = pad_map.action_for(edge.input);
-                    if (edge.down && action >= 0 && action < KAV_ACTION_COIN_1) kav_input(action, 1, arrived);
-                }
-            }
-        }
-        output.keep_trying();
-        clicking = keep_click_track(audio, track, true, clicking);
-        if (window.frame_due(now)) draw_click_track_frame(window, audio, clicking);
-    }
+    const ClickTrackScreen screen{
+        .finished = kav_visual_calibration_finished,
+        .key = [](const SDL_Event& event, double) {
+            const std::string code = escape(event) ? "Escape" : key_code(event.key.keysym.scancode);
+            if (!code.empty()) kav_visual_calibration_key(code.c_str());
+        },
+        .click = kav_visual_calibration_click,
+        .pad = [&](const PadEdge& edge, double arrived_ms) {
+            const int action = pad_map.action_for(edge.input);
+            if (edge.down && action >= 0 && action < KAV_ACTION_COIN_1) kav_input(action, 1, arrived_ms);
+        },
+        .wants_track = [](bool) { return true; },
+        .frame_drawn = [](double, const TrackFrame&) {},
+    };
+    if (!run_click_track_screen(window, audio, screen)) return 0;
     if (kav_visual_calibration_finished() == KAV_SCREEN_SAVED) {
         settings.visualOffset = kav_visual_calibration_result();
         save(window, settings);
