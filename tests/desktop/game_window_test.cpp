@@ -3,6 +3,7 @@
 
 #include "audio_tap.h"
 #include "game_window.h"
+#include "pulse_server.h"
 #include "tools/test_content/sound_rom_writer.h"
 
 namespace {
@@ -72,9 +73,13 @@ TEST_F(GameWindow, TheDemoPlaysTheMusicTheSelectScreenPreviewsForItsSong) {
     // An operator's machine whose demos play their music.
     std::ofstream(home_ / "solvane-2nd" / "settings.json")
         << "{\"language\":\"en\",\"wide\":0,\"fullscreen\":0,\"machine\":[0,1,1,1,1,5,4,2,0,0,0,0]}";
-    AudioTap tap(home_ / "sound.pipe");
+    // Heard as a desktop plays it: on a sound server's sink, recorded from its monitor.
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ready()) << run_command("cat '" + pulse.log().string() + "'");
+    AudioTap tap(home_ / "monitor.pipe");
     ASSERT_TRUE(tap.listening());
-    const std::string window = start_game(tap.environment());
+    pulse.record_into(tap.pipe());
+    const std::string window = start_game(pulse.environment());
     ASSERT_FALSE(window.empty()) << run_command("cat '" + (home_ / "game.log").string() + "'");
     ASSERT_FALSE(wait_for(window, "demo-with-music", 90000, [&](const fs::path& p) {
                      return bright(p) && !scan_lines(p) && arrows_scroll(window, p, "demo-with-music");
