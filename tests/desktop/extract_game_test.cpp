@@ -161,7 +161,7 @@ TEST_F(ExtractGame, TheWholeDiscBecomesTheLibrary) {
     EXPECT_EQ(run_command("sox --i -r '" + wav + "'", &status), "44100\n");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(run_command("sox --i -c '" + wav + "'", &status), "2\n");
-    EXPECT_EQ(run_command("sox --i -s '" + wav + "'"), std::to_string(34 * 75 * 588) + "\n");
+    EXPECT_EQ(run_command("sox --i -s '" + wav + "'"), std::to_string((kav::test::kGameDiscSongSeconds + kav::test::kSongTrailSeconds) * 75 * 588) + "\n");
     run_command("python3 -c \"import json,glob,sys; [json.load(open(f)) for f in glob.glob(sys.argv[1] + '/**/*.json', "
                 "recursive=True)]\" '" + library_.string() + "'",
                 &status);

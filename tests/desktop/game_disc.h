@@ -42,7 +42,15 @@ inline std::filesystem::path shared_disc(const std::string& name, const std::str
     return disc;
 }
 
-inline std::filesystem::path game_disc() { return shared_disc("game", "--songs 3 --seconds 30"); }
+// How long each of the game disc's songs steps: long enough for a chart of more than twenty steps on
+// one pad, short enough that the window tests, which play songs in real time, stay quick. A song's
+// audio track lasts kSongTrailSeconds longer than its chart.
+constexpr int kGameDiscSongSeconds = 15;
+constexpr int kSongTrailSeconds = 4;
+
+inline std::filesystem::path game_disc() {
+    return shared_disc("game", "--songs 3 --seconds " + std::to_string(kGameDiscSongSeconds));
+}
 
 // The machine's sound ROM that belongs to the game disc's sound table, made beside the disc.
 inline std::filesystem::path game_sound_rom() { return game_disc().replace_extension(".rom"); }
