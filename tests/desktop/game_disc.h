@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "../support/run_command.h"
@@ -20,13 +21,16 @@ namespace kav::test {
 
 inline std::filesystem::path game_disc_tool() { return std::filesystem::path(KAV_BINARY_DIR) / "tools" / "make-game-disc"; }
 
-// Builds a disc with the given arguments once; later calls return the same image.
+// Builds a disc with the given arguments once; later calls return the same image. The image's
+// name carries the tool's build time and the arguments, so that a rebuilt tool or other arguments
+// make a new one.
 inline std::filesystem::path shared_disc(const std::string& name, const std::string& arguments) {
     namespace fs = std::filesystem;
     const auto stamp = fs::last_write_time(game_disc_tool()).time_since_epoch().count();
     const fs::path folder = fs::path(KAV_BINARY_DIR) / "test-discs";
     fs::create_directories(folder);
-    const fs::path disc = folder / (name + "-" + std::to_string(stamp) + ".chd");
+    const fs::path disc = folder / (name + "-" + std::to_string(stamp) + "-" +
+                                    std::to_string(std::hash<std::string>{}(arguments)) + ".chd");
     const int lock = ::open((folder / (name + ".lock")).c_str(), O_CREAT | O_RDWR, 0644);
     if (lock >= 0) flock(lock, LOCK_EX);
     const fs::path rom = fs::path(disc).replace_extension(".rom");
