@@ -22,15 +22,15 @@ namespace kav::test {
 inline std::filesystem::path game_disc_tool() { return std::filesystem::path(KAV_BINARY_DIR) / "tools" / "make-game-disc"; }
 
 // Builds a disc with the given arguments once; later calls return the same image. The image's
-// name carries the tool's build time and the arguments, so that a rebuilt tool or other arguments
-// make a new one.
+// folder stands for the arguments and its name carries the tool's build time, so that other
+// arguments or a rebuilt tool make a new one (the launcher tests read the name as it shows it).
 inline std::filesystem::path shared_disc(const std::string& name, const std::string& arguments) {
     namespace fs = std::filesystem;
     const auto stamp = fs::last_write_time(game_disc_tool()).time_since_epoch().count();
-    const fs::path folder = fs::path(KAV_BINARY_DIR) / "test-discs";
+    const fs::path folder =
+        fs::path(KAV_BINARY_DIR) / "test-discs" / std::to_string(std::hash<std::string>{}(arguments));
     fs::create_directories(folder);
-    const fs::path disc = folder / (name + "-" + std::to_string(stamp) + "-" +
-                                    std::to_string(std::hash<std::string>{}(arguments)) + ".chd");
+    const fs::path disc = folder / (name + "-" + std::to_string(stamp) + ".chd");
     const int lock = ::open((folder / (name + ".lock")).c_str(), O_CREAT | O_RDWR, 0644);
     if (lock >= 0) flock(lock, LOCK_EX);
     const fs::path rom = fs::path(disc).replace_extension(".rom");

@@ -259,12 +259,14 @@ protected:
         return motion(window, picture, later_name, kOffMarkerPath) < kStill;
     }
 
-    // Types the keys into the window, which takes the focus first. Keys for a window without the
-    // focus go as synthetic events stamped 0, and SDL takes a release and a press of one key that
-    // wait in its queue together for the keyboard's repeat: "p p" would insert one coin.
+    // Types the keys into the window, which takes the focus first, as a keyboard does (XTEST). Keys
+    // for a window without the focus go as synthetic events stamped 0, and SDL takes a release and
+    // a press of one key that wait in its queue together for the keyboard's repeat: "p p" would
+    // insert one coin. Nor are the keys aimed at the window itself: a key that ends the program
+    // (Escape) would have its release sent to a window gone, and the server would keep the key
+    // down for the next program, whose SDL takes a held key for a press when it gets the focus.
     void key(const std::string& window, const std::string& keys) {
-        run_command(env_ + "timeout -k 2 10 xdotool windowfocus --sync " + window + " key --delay 60 --window " + window +
-                    " " + keys);
+        run_command(env_ + "timeout -k 2 10 xdotool windowfocus --sync " + window + " key --delay 60 " + keys);
     }
 
     // Whether the program started last still runs. Asked after a later action has shown on the

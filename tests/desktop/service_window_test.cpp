@@ -115,7 +115,7 @@ TEST_F(ServiceWindow, TheOperatorSetsEventModeAndThePriceAndTheMachineKeepsThem)
     const fs::path title = wait_for(window_, "event-title", 60000, [&](const fs::path& p) {
         return bright(p) && !scan_lines(p) && still(window_, p, "event-title-later");
     });
-    ASSERT_FALSE(title.empty());
+    ASSERT_FALSE(title.empty()) << what_runs();
     key(window_, "s");
     const fs::path help = wait_for(window_, "event-help", 20000,
                                    [&](const fs::path& p) { return bright(p) && difference(title, p, kWhole) > 0.05; });
