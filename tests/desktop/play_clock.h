@@ -39,14 +39,18 @@ public:
 private:
     static constexpr double kStoppedAfterMs = 500;
 
+    // Reads on from where the last call stopped, through the one open file.
     void read_new_lines() {
-        std::ifstream in(log_, std::ios::binary);
-        if (!in) return;
-        in.seekg(static_cast<std::streamoff>(read_));
+        if (!in_.is_open()) {
+            in_.open(log_, std::ios::binary);
+            if (!in_) return;
+            in_.seekg(static_cast<std::streamoff>(read_));
+        }
+        in_.clear();
         char buffer[4096];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-            pending_.append(buffer, static_cast<size_t>(in.gcount()));
-            read_ += static_cast<uint64_t>(in.gcount());
+        while (in_.read(buffer, sizeof buffer) || in_.gcount() > 0) {
+            pending_.append(buffer, static_cast<size_t>(in_.gcount()));
+            read_ += static_cast<uint64_t>(in_.gcount());
         }
         for (size_t end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
             double monotonic = 0, music = 0, engine = 0;
@@ -58,6 +62,7 @@ private:
     }
 
     std::filesystem::path log_;
+    std::ifstream in_;
     uint64_t read_ = 0;
     std::string pending_;
     std::optional<std::array<double, 2>> last_;  // the last frame's monotonic ms and position
