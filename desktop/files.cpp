@@ -115,6 +115,7 @@ Settings parse_settings(std::string_view text) {
     s.visualOffset = std::clamp(member_int(*doc, "visualOffset", 0), static_cast<int32_t>(KAV_VISUAL_OFFSET_MIN),
                                 static_cast<int32_t>(KAV_VISUAL_OFFSET_MAX));
     s.sceneOpacity = std::clamp(member_int(*doc, "sceneOpacity", 100), 0, 100);
+    s.padDebounceMs = std::clamp(member_int(*doc, "padDebounceMs", kPadDebounceDefaultMs), kPadDebounceMinMs, kPadDebounceMaxMs);
     s.unlockAll = member_flag(*doc, "unlockAll");
     s.verada = member_flag(*doc, "verada");
     if (const Json* v = doc->find("machine"); v && v->kind == Json::kArray && v->items.size() >= 6) {
@@ -139,6 +140,7 @@ std::string settings_text(const Settings& s) {
     if (s.audioOffset != 0) out += ",\"audioOffset\":" + std::to_string(s.audioOffset);
     if (s.visualOffset != 0) out += ",\"visualOffset\":" + std::to_string(s.visualOffset);
     if (s.sceneOpacity != 100) out += ",\"sceneOpacity\":" + std::to_string(s.sceneOpacity);
+    if (s.padDebounceMs != kPadDebounceDefaultMs) out += ",\"padDebounceMs\":" + std::to_string(s.padDebounceMs);
     if (s.unlockAll) out += ",\"unlockAll\":1";
     if (s.verada) out += ",\"verada\":1";
     if (s.machine) {

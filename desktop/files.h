@@ -10,6 +10,14 @@
 
 namespace kav::desktop {
 
+// A dance pad input's debounce time: edges of one input that follow a counted edge within this
+// many milliseconds are taken for the switch's bounce (desktop/pad_debounce.h).
+constexpr int32_t kPadDebounceMinMs = 0;
+constexpr int32_t kPadDebounceMaxMs = 50;
+// Switches settle within a few milliseconds (worn soft pads and metal contacts within about 5);
+// the quickest real re-step of one panel, a 16th-note jack at 200 BPM, leaves it up for about 35.
+constexpr int32_t kPadDebounceDefaultMs = 10;
+
 struct Settings {
     std::string language = "en";  // "en" or "es"
     bool wide = false;
@@ -19,6 +27,7 @@ struct Settings {
     int32_t audioOffset = 0;
     int32_t visualOffset = 0;     // KAV_VISUAL_OFFSET_MIN..KAV_VISUAL_OFFSET_MAX
     int32_t sceneOpacity = 100;   // 0..100
+    int32_t padDebounceMs = kPadDebounceDefaultMs;  // kPadDebounceMinMs..kPadDebounceMaxMs
     bool unlockAll = false;
     bool verada = false;
     std::optional<std::vector<int32_t>> machine;  // the arcade settings, when stored
