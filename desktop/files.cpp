@@ -48,6 +48,12 @@ int32_t member_int(const Json& doc, std::string_view key, int32_t fallback) {
     return v->kind == Json::kNumber ? to_int32(v->number) : 0;
 }
 
+// For members of our own: anything but a number reads as the fallback.
+int32_t member_int_or(const Json& doc, std::string_view key, int32_t fallback) {
+    const Json* v = doc.find(key);
+    return v && v->kind == Json::kNumber ? to_int32(v->number) : fallback;
+}
+
 }  // namespace
 
 fs::path data_folder() {
@@ -115,7 +121,7 @@ Settings parse_settings(std::string_view text) {
     s.visualOffset = std::clamp(member_int(*doc, "visualOffset", 0), static_cast<int32_t>(KAV_VISUAL_OFFSET_MIN),
                                 static_cast<int32_t>(KAV_VISUAL_OFFSET_MAX));
     s.sceneOpacity = std::clamp(member_int(*doc, "sceneOpacity", 100), 0, 100);
-    s.padDebounceMs = std::clamp(member_int(*doc, "padDebounceMs", kPadDebounceDefaultMs), kPadDebounceMinMs, kPadDebounceMaxMs);
+    s.padDebounceMs = std::clamp(member_int_or(*doc, "padDebounceMs", kPadDebounceDefaultMs), kPadDebounceMinMs, kPadDebounceMaxMs);
     s.unlockAll = member_flag(*doc, "unlockAll");
     s.verada = member_flag(*doc, "verada");
     if (const Json* v = doc->find("machine"); v && v->kind == Json::kArray && v->items.size() >= 6) {

@@ -103,6 +103,21 @@ int LauncherModel::change_opacity(double slider_value, const LauncherChoices& ch
     return opacity;
 }
 
+int LauncherModel::snap_pad_debounce(double field_value) {
+    if (!std::isfinite(field_value)) return kPadDebounceDefaultMs;
+    const double clamped = std::clamp(field_value, static_cast<double>(kPadDebounceMinMs), static_cast<double>(kPadDebounceMaxMs));
+    return static_cast<int>(std::lround(clamped));
+}
+
+int LauncherModel::change_pad_debounce(double field_value, const LauncherChoices& choices) {
+    const int debounce = snap_pad_debounce(field_value);
+    if (debounce != settings_.padDebounceMs) {
+        settings_.padDebounceMs = debounce;
+        store_choices(choices);
+    }
+    return debounce;
+}
+
 void LauncherModel::change_language(int item, const LauncherChoices& choices) {
     settings_.language = item == 1 ? "es" : "en";
     store_choices(choices);

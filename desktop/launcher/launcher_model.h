@@ -44,7 +44,8 @@ struct PopupLook {
 };
 
 // The settings that storeChoices reads from the controls: the selected items of the aspect and
-// display pop-ups (0 or 1) and the two checkboxes.
+// display pop-ups (0 or 1) and the two checkboxes. The language, the opacity and the pad debounce
+// are saved by their own changes.
 struct LauncherChoices {
     int aspect = 0;   // 1: wide
     int display = 0;  // 1: full screen
@@ -98,6 +99,11 @@ public:
     // Takes the slider's value (snapped) and saves the settings when it changed it; returns the
     // snapped value.
     int change_opacity(double slider_value, const LauncherChoices& choices);
+    // The pad debounce field takes whole milliseconds in kPadDebounceMinMs..kPadDebounceMaxMs.
+    static int snap_pad_debounce(double field_value);
+    // Takes the field's value (snapped) and saves the settings when it changed it; returns the
+    // snapped value.
+    int change_pad_debounce(double field_value, const LauncherChoices& choices);
     // Item 1 is Spanish. Saves the settings.
     void change_language(int item, const LauncherChoices& choices);
     // Takes the pop-ups' and checkboxes' choices into the settings and saves them; a failed save

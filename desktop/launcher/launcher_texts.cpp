@@ -11,7 +11,7 @@ struct TextRow {
 };
 
 // The last nine keys are the extraction's error codes, so a code is shown by looking it up.
-constexpr std::array<TextRow, 46> kLauncherTexts = {{
+constexpr std::array<TextRow, 47> kLauncherTexts = {{
     {"instructions", "Instructions", "Instrucciones"},
     {"loadOriginals", "Load the original files from your own copy of the game:",
      "Carga los archivos originales de tu propia copia del juego:"},
@@ -49,6 +49,7 @@ constexpr std::array<TextRow, 46> kLauncherTexts = {{
     {"calibrateVisual", "Calibrate display", "Calibrar pantalla"},
     {"audioOffset", "Audio offset", "Desfase de audio"},
     {"visualOffset", "Visual offset", "Desfase visual"},
+    {"padDebounce", "Dance pad debounce (ms)", "Antirrebote de las alfombras (ms)"},
     {"launch", "Launch game", "Lanzar juego"},
     {"noGame", "No game loaded yet.", "Todavía no hay juego cargado."},
     {"ready", "Ready: %@", "Listo: %@"},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/files.h"
 #include "desktop/launcher/job_runner.h"
 #include "desktop/launcher/launcher.h"
 #include "desktop/launcher/launcher_model.h"
@@ -134,6 +135,8 @@ private:
         unlock_ = add_checkbox();
         verada_ = add_checkbox();
         map_keys_ = add_button(G_CALLBACK(&LauncherWindow::on_map_keys));
+        label("padDebounce", kNoteSize, false, Tone::kSecondary);
+        pad_debounce_ = add_spin_button();
         calibrate_ = add_button(G_CALLBACK(&LauncherWindow::on_calibrate));
         calibrate_visual_ = add_button(G_CALLBACK(&LauncherWindow::on_calibrate_visual));
         offsets_label_ = label(std::nullopt, kNoteSize, false, Tone::kSecondary);
@@ -228,6 +231,16 @@ private:
         return slider;
     }
 
+    GtkWidget* add_spin_button() {
+        GtkWidget* field = gtk_spin_button_new_with_range(kPadDebounceMinMs, kPadDebounceMaxMs, 1);
+        gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(field), TRUE);
+        gtk_spin_button_set_digits(GTK_SPIN_BUTTON(field), 0);
+        // A typed value is taken when the field loses the focus or on Return.
+        g_signal_connect(field, "value-changed", G_CALLBACK(&LauncherWindow::on_pad_debounce), this);
+        append(field);
+        return field;
+    }
+
     GtkWidget* add_checkbox() {
         GtkWidget* box = gtk_check_button_new_with_label("");
         gtk_widget_set_size_request(box, width_, -1);
@@ -249,6 +262,7 @@ private:
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(unlock_), model_.settings().unlockAll);
         gtk_button_set_label(GTK_BUTTON(verada_), model_.text("verada").c_str());
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(verada_), model_.settings().verada);
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(pad_debounce_), model_.settings().padDebounceMs);
         rendering_ = false;
         render_opacity();
         render_controls();
@@ -331,6 +345,11 @@ private:
         if (self->rendering_) return;
         self->model_.change_opacity(gtk_range_get_value(range), self->choices());
         self->render_opacity();
+    }
+
+    static void on_pad_debounce(GtkSpinButton* field, LauncherWindow* self) {
+        if (self->rendering_) return;
+        self->model_.change_pad_debounce(gtk_spin_button_get_value(field), self->choices());
     }
 
     static void on_choose_disc(GtkWidget*, LauncherWindow* self) { self->pick_file(JobKind::kDisc); }
@@ -447,6 +466,7 @@ private:
     GtkWidget* opacity_ = nullptr;
     GtkWidget* unlock_ = nullptr;
     GtkWidget* verada_ = nullptr;
+    GtkWidget* pad_debounce_ = nullptr;
 };
 
 }  // namespace

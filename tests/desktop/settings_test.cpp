@@ -123,6 +123,33 @@ INSTANTIATE_TEST_SUITE_P(Desktop, SettingsVisualOffset, testing::Values(
     VisualOffsetCase{R"({"visualOffset":null})", 0},
     VisualOffsetCase{R"({"audioOffset":20})", 0}));
 
+struct PadDebounceCase {
+    const char* text;
+    int32_t debounce_ms;
+};
+
+class SettingsPadDebounce : public testing::TestWithParam<PadDebounceCase> {};
+
+// Read within 0..50 ms, a missing or broken value as the default 10; written only when it is not 10.
+TEST_P(SettingsPadDebounce, IsReadWithinItsRangeAndWrittenBack) {
+    const Settings s = parse_settings(GetParam().text);
+    EXPECT_EQ(s.padDebounceMs, GetParam().debounce_ms);
+    EXPECT_EQ(parse_settings(settings_text(s)), s);
+    EXPECT_EQ(settings_text(s).find("padDebounceMs") != std::string::npos, GetParam().debounce_ms != 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, SettingsPadDebounce, testing::Values(
+    PadDebounceCase{R"({})", 10},
+    PadDebounceCase{R"({"padDebounceMs":0})", 0},
+    PadDebounceCase{R"({"padDebounceMs":25})", 25},
+    PadDebounceCase{R"({"padDebounceMs":50})", 50},
+    PadDebounceCase{R"({"padDebounceMs":51})", 50},
+    PadDebounceCase{R"({"padDebounceMs":-3})", 0},
+    PadDebounceCase{R"({"padDebounceMs":12.7})", 12},
+    PadDebounceCase{R"({"padDebounceMs":"20"})", 10},
+    PadDebounceCase{R"({"padDebounceMs":null})", 10},
+    PadDebounceCase{"not json", 10}));
+
 class SettingsFile : public testing::Test {
 protected:
     void SetUp() override {

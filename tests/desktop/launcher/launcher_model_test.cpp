@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -124,7 +125,7 @@ TEST(LauncherTexts, EveryKeyHasATextInBothLanguages) {
         "additionalSettings", "aspectRatio", "aspectOriginal", "aspectWide", "menuLanguage", "languageEnglish",
         "languageSpanish", "displayMode", "displayWindowed", "displayFullscreen", "sceneOpacity", "unlockAll",
         "verada", "chooseChd", "changeChd", "addSounds", "changeSounds", "noSounds", "soundsReady", "mapControls",
-        "calibrateAudio", "calibrateVisual", "audioOffset", "visualOffset", "launch", "noGame", "ready", "opening", "readingSounds", "extracting", "no-space",
+        "calibrateAudio", "calibrateVisual", "audioOffset", "visualOffset", "padDebounce", "launch", "noGame", "ready", "opening", "readingSounds", "extracting", "no-space",
         "not-chd", "not-cd", "wrong-disc", "damaged", "read-failed", "wrong-sound-rom", "busy", "no-memory"};
     ASSERT_EQ(static_cast<int>(keys.size()), kav::desktop::launcher_text_count());
     for (const std::string& key : keys) {
@@ -245,6 +246,41 @@ TEST_F(LauncherSettings, EveryMoveOfTheSliderIsSavedAtOnce) {
         EXPECT_EQ(opacity % 5, 0);
     }
     EXPECT_EQ(model.opacity_label(), "3D dancer opacity: 35%");
+}
+
+struct DebounceCase {
+    const char* name;
+    double field;
+    int debounce_ms;
+};
+
+class PadDebounceField : public testing::TestWithParam<DebounceCase> {};
+
+TEST_P(PadDebounceField, TakesWholeMillisecondsFromZeroToFifty) {
+    EXPECT_EQ(LauncherModel::snap_pad_debounce(GetParam().field), GetParam().debounce_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, PadDebounceField, testing::Values(
+    DebounceCase{"zero", 0, 0}, DebounceCase{"rounded_down", 7.4, 7}, DebounceCase{"rounded_up", 7.5, 8},
+    DebounceCase{"most", 50, 50}, DebounceCase{"past_the_most", 80, 50}, DebounceCase{"below_zero", -4, 0},
+    DebounceCase{"not_a_number", std::nan(""), 10}),
+    [](const testing::TestParamInfo<DebounceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LauncherSettings, ThePadDebounceIsSavedWithTheOtherChoicesWhenItChanges) {
+    Settings start;
+    start.sceneOpacity = 40;
+    LauncherModel model(start);
+    EXPECT_EQ(model.change_pad_debounce(10, {}), 10);
+    EXPECT_FALSE(std::filesystem::exists(kav::desktop::settings_path())) << "an unchanged value was saved";
+    EXPECT_EQ(model.change_pad_debounce(24.6, LauncherChoices{1, 0, false, true}), 25);
+    Settings saved = kav::desktop::load_settings();
+    EXPECT_EQ(saved.padDebounceMs, 25);
+    EXPECT_TRUE(saved.wide);
+    EXPECT_TRUE(saved.verada);
+    EXPECT_EQ(saved.sceneOpacity, 40);
+    EXPECT_EQ(model.change_pad_debounce(0, LauncherChoices{1, 0, false, true}), 0);
+    EXPECT_EQ(kav::desktop::load_settings().padDebounceMs, 0);
+    EXPECT_EQ(kav::desktop::launcher_text("en", "padDebounce"), "Dance pad debounce (ms)");
 }
 
 TEST_F(LauncherSettings, StoreChoicesTakesThePopupsAndCheckboxesButNotLanguageOrOpacity) {

@@ -187,7 +187,7 @@ TEST_F(LauncherWindow, ChoosingTheDiscExtractsItWithRisingProgressThenTheSoundRo
     for (const char* phrase : {"Solvane: 2nd Reimplementation", "Choose CHD file", "Add sound effects (kav10.u9)",
                                "No sound effects (optional).", "Launch game", "3D dancer opacity: 100%",
                                "Unlock hidden songs", "Verada (replaces Coldrun)", "Map controls", "Calibrate audio",
-                               "Calibrate display", "Audio offset: 0 ms", "Visual offset: 0 ms"}) {
+                               "Calibrate display", "Audio offset: 0 ms", "Visual offset: 0 ms", "Dance pad debounce (ms)"}) {
         EXPECT_NE(text.find(phrase), std::string::npos) << phrase << " in\n" << text;
     }
     const std::optional<Point> status = find_phrase(read_words(shot_file("empty-english")), "No game loaded yet.");
@@ -247,6 +247,21 @@ TEST_F(LauncherWindow, EverySettingIsSavedAsItChangesAndSpanishRelabelsTheWindow
     ASSERT_NO_FATAL_FAILURE(click_phrase(window, "Verada (replaces Coldrun)"));
     EXPECT_TRUE(saved_becomes("verada", "1"));
 
+    // The pad debounce field under its label shows the default; a typed value is taken with Tab.
+    {
+        const std::vector<kav::test::ReadWord> words = read_words(shot(window, "debounce"));
+        const std::optional<Point> label = find_phrase(words, "Dance pad debounce (ms)");
+        ASSERT_TRUE(label) << "no pad debounce label";
+        const auto left = std::find_if(words.begin(), words.end(), [](const auto& w) { return w.text == "Dance"; });
+        ASSERT_NE(left, words.end());
+        xdotool("mousemove --window " + window + " " + std::to_string(left->x + 10) + " " + std::to_string(label->y + 30) +
+                " click 1");
+        xdotool("key --delay 100 ctrl+a BackSpace");
+        xdotool("type --delay 50 25");
+        xdotool("key Tab");
+        EXPECT_TRUE(saved_becomes("padDebounceMs", "25"));
+    }
+
     // The slider lies between its label and the first checkbox, as wide as the column.
     const std::vector<kav::test::ReadWord> words = read_words(shot(window, "settings"));
     const std::optional<Point> label = find_phrase(words, "3D dancer opacity: 100%");
@@ -271,7 +286,7 @@ TEST_F(LauncherWindow, EverySettingIsSavedAsItChangesAndSpanishRelabelsTheWindow
     for (const char* phrase : {"Instrucciones", "Cambiar archivo CHD", "Agregar efectos de sonido (kav10.u9)",
                                "Sin efectos de sonido (opcional).", "Mapear controles", "Calibrar audio",
                                "Lanzar juego", "Configuraciones adicionales", "Pantalla completa", "Español",
-                               "Desbloquear canciones ocultas"}) {
+                               "Desbloquear canciones ocultas", "Antirrebote de las alfombras (ms)"}) {
         EXPECT_NE(text.find(phrase), std::string::npos) << phrase << " in\n" << text;
     }
     EXPECT_NE(text.find(": " + opacity + "%"), std::string::npos) << text;
