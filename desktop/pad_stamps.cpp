@@ -1,0 +1,53 @@
+#include "desktop/pad_stamps.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace kav::desktop {
+
+namespace {
+
+// More records than a pad makes in kForgetNs; beyond it the oldest go.
+constexpr size_t kPendingLimit = 4 * PadEventReader::kQueueSize;
+
+}  // namespace
+
+PadStamps::PadStamps(std::unique_ptr<PadEventReader> reader) : reader_(std::move(reader)) {
+    if (reader_) pending_.reserve(kPendingLimit);
+}
+
+void PadStamps::drain(int64_t now_ns) {
+    PadChange change;
+    while (reader_->pop(change)) {
+        if (pending_.size() == kPendingLimit) pending_.erase(pending_.begin());
+        pending_.push_back(change);
+    }
+    const auto stale = std::find_if(pending_.begin(), pending_.end(), [&](const PadChange& c) { return now_ns - c.time_ns <= kForgetNs; });
+    pending_.erase(pending_.begin(), stale);
+}
+
+std::optional<int64_t> PadStamps::take(PadInputKind kind, int index, int value) {
+    const auto same_input = [&](const PadChange& c) { return c.kind == kind && c.index == index; };
+    const auto found = std::find_if(pending_.begin(), pending_.end(), [&](const PadChange& c) { return same_input(c) && c.value == value; });
+    if (found == pending_.end()) return std::nullopt;
+    const int64_t time_ns = found->time_ns;
+    // Earlier records of the input are changes SDL merged into this one.
+    pending_.erase(std::remove_if(pending_.begin(), found + 1, same_input), found + 1);
+    return time_ns;
+}
+
+std::optional<int64_t> PadStamps::kernel_time(PadInputKind kind, int index, int value, int64_t now_ns) {
+    if (!reader_) return std::nullopt;
+    drain(now_ns);
+    std::optional<int64_t> time = take(kind, index, value);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kCatchUpNs);
+    while (!time && reader_->busy() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+        drain(now_ns);
+        time = take(kind, index, value);
+    }
+    return time;
+}
+
+}  // namespace kav::desktop
