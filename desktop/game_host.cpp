@@ -92,6 +92,7 @@ private:
     void start_demo(double now_ms);
     void load_dancer();
     void handle_event(const SDL_Event& event, double now_ms);
+    void answer(InputRequest request);
     void after_frame(double now_ms);
     void react_to_attract(double now_ms);
     void react_to_selection(double now_ms);
@@ -333,8 +334,10 @@ void GameApp::load_dancer() {
     if (!dancer_available_) std::fprintf(stderr, "Dancer not available: its files could not be read.\n");
 }
 
-void GameApp::handle_event(const SDL_Event& event, double now_ms) {
-    switch (input_.handle(event, phase_, selection_ready_, now_ms)) {
+void GameApp::handle_event(const SDL_Event& event, double now_ms) { answer(input_.handle(event, phase_, selection_ready_, now_ms)); }
+
+void GameApp::answer(InputRequest request) {
+    switch (request) {
         case InputRequest::kQuit: running_ = false; break;
         case InputRequest::kLeave:
             exit_code_ = 1;
@@ -517,7 +520,8 @@ int GameApp::run() {
     for (int n = 0; n < 256; ++n) {
         if (const fs::path* path = library_.find("sfx:" + std::to_string(n))) audio_.load_sound(n, *path);
     }
-    input_ = HostInput(KeyMap::parse(settings_.keys).value_or(KeyMap{}), PadMap::parse(settings_.padMap).value_or(PadMap{}));
+    input_ = HostInput(KeyMap::parse(settings_.keys).value_or(KeyMap{}), PadMap::parse(settings_.padMap).value_or(PadMap{}),
+                       settings_.padDebounceMs);
     input_.pads().open_present();
     if (settings_.machine) kav_settings_load_values(settings_.machine->data(), static_cast<int>(settings_.machine->size()));
     kav_coin_configure(setting(KAV_SETTING_COIN_SETTING), setting(KAV_SETTING_GAME_MODE) == KAV_GAME_MODE_EVENT);
@@ -539,6 +543,7 @@ int GameApp::run() {
         while (SDL_PollEvent(&event)) {
             if (!output_.handle(event)) handle_event(event, now());
         }
+        if (running_) answer(input_.handle_due(phase_, selection_ready_, now()));
         if (!running_) break;
         output_.keep_trying();
         if (!window_.frame_due(t)) continue;

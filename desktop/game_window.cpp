@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,6 +43,7 @@ bool seen_again(const SDL_WindowEvent& event) {
 }
 
 bool GameWindow::start_video() {
+    if (const char* slow = std::getenv("SOLVANE_SLOW_FRAMES")) slow_frame_ms_ = static_cast<Uint32>(std::clamp(std::atoi(slow), 0, 1000));
     SDL_SetMainReady();
     SDL_SetHint("SDL_WINDOWS_DPI_SCALING", "1");
     SDL_SetHint("SDL_HINT_FORCE_RAISEWINDOW", "1");
@@ -113,6 +115,7 @@ void GameWindow::drawable_size(int& width, int& height) const {
 }
 
 void GameWindow::swap(double frame_start_ms) {
+    if (slow_frame_ms_) SDL_Delay(slow_frame_ms_);
     // Events that arrived while the frame was drawn are queued, and so stamped, before the swap
     // waits for the display.
     SDL_PumpEvents();

@@ -56,6 +56,9 @@ public:
     // The drawable size in pixels, at least 1 x 1.
     void drawable_size(int& width, int& height) const;
     // Shows the frame begun at `frame_start_ms` and watches whether the display paces the swaps.
+    // With the environment variable SOLVANE_SLOW_FRAMES set to a number of milliseconds (up to
+    // 1000), each frame takes that much longer before it is shown, as on a slow machine: for the
+    // tests and the bench of input timing.
     void swap(double frame_start_ms);
     // The window was shown, restored or focused again: trust the display's pacing again.
     void resume_pacing();
@@ -72,6 +75,7 @@ private:
     double raise_deadline_ = 0, next_raise_ = 0;
     bool vsync_capable_ = false, vsync_pacing_ = false;
     SwapWatch swaps_;
+    Uint32 slow_frame_ms_ = 0;  // SOLVANE_SLOW_FRAMES
 };
 
 }  // namespace kav::desktop

@@ -82,15 +82,6 @@ std::string key_code(SDL_Scancode s) {
     return {};
 }
 
-double arrival_ms(const SDL_Event& event, double now_ms) {
-    constexpr Uint32 kStaleMs = 1000;
-    const Uint32 stamp = event.common.timestamp;
-    const uint64_t now_tick = static_cast<uint64_t>(std::max(now_ms, 0.0));
-    const Uint32 age = static_cast<Uint32>(now_tick) - stamp;  // modulo 2^32, as SDL's ticks wrap
-    if (stamp == 0 || age > kStaleMs || age > now_tick) return now_ms;
-    return std::min(now_ms, static_cast<double>(now_tick - age) + 0.5);
-}
-
 InputRequest HostInput::handle(const SDL_Event& event, FlowPhase phase, bool selection_ready, double now_ms) {
     switch (event.type) {
         case SDL_QUIT: return InputRequest::kQuit;
@@ -108,17 +99,21 @@ InputRequest HostInput::handle(const SDL_Event& event, FlowPhase phase, bool sel
             const int action = keys_.action_for(key_code(event.key.keysym.scancode));
             return act(action, down, phase, selection_ready, arrival_ms(event, now_ms));
         }
-        default: {
-            // A pad pulled out releases what it held at once; its own presses keep their arrival.
-            const double at = event.type == SDL_JOYDEVICEREMOVED ? now_ms : arrival_ms(event, now_ms);
-            InputRequest request = InputRequest::kNothing;
-            for (const PadEdge& edge : pads_.handle(event)) {
-                const InputRequest r = act(pad_map_.action_for(edge.input), edge.down, phase, selection_ready, at);
-                if (r != InputRequest::kNothing) request = r;
-            }
-            return request;
-        }
+        default: return act_on(pads_.handle(event, now_ms), phase, selection_ready);
     }
+}
+
+InputRequest HostInput::handle_due(FlowPhase phase, bool selection_ready, double now_ms) {
+    return act_on(pads_.due(now_ms), phase, selection_ready);
+}
+
+InputRequest HostInput::act_on(const std::vector<PadEdge>& edges, FlowPhase phase, bool selection_ready) {
+    InputRequest request = InputRequest::kNothing;
+    for (const PadEdge& edge : edges) {
+        const InputRequest r = act(pad_map_.action_for(edge.input), edge.down, phase, selection_ready, edge.at_ms);
+        if (r != InputRequest::kNothing) request = r;
+    }
+    return request;
 }
 
 InputRequest HostInput::act(int action, bool down, FlowPhase phase, bool selection_ready, double at_ms) {

@@ -9,7 +9,9 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
+#include "desktop/event_arrival.h"
 #include "desktop/pads.h"
 #include "screens/key_map.h"
 #include "screens/pad_map.h"
@@ -40,21 +42,19 @@ enum class InputRequest {
 // The W3C key code name of a key; empty for keys the game does not name.
 std::string key_code(SDL_Scancode scancode);
 
-// When an event arrived, in host milliseconds: SDL stamps each event with its millisecond tick as
-// it queues it (a key with the tick at which it reached the X server: KeyStamps), on the clock the
-// host time shares, so the stamp stands however late the loop takes the event. The middle of that
-// millisecond, never after `now_ms`; `now_ms` for an event without a stamp or with one older than
-// a second (not SDL's own).
-double arrival_ms(const SDL_Event& event, double now_ms);
-
 class HostInput {
 public:
-    explicit HostInput(KeyMap keys = {}, PadMap pad_map = {}) : keys_(std::move(keys)), pad_map_(std::move(pad_map)) {}
+    // `pad_debounce_ms`: settings' padDebounceMs.
+    explicit HostInput(KeyMap keys = {}, PadMap pad_map = {}, double pad_debounce_ms = 0)
+        : keys_(std::move(keys)), pad_map_(std::move(pad_map)), pads_(pad_debounce_ms) {}
 
     // Handles one event at host time `now_ms`. Panel events reach kav_input stamped with their
-    // arrival (arrival_ms); releases on a lost focus or a pad pulled out are stamped `now_ms`.
-    // `selection_ready`: the selection's documents are loaded, so a credit can start.
+    // arrival (a key's arrival_ms, a pad edge's time); releases on a lost focus or a pad pulled
+    // out are stamped `now_ms`. `selection_ready`: the selection's documents are loaded, so a
+    // credit can start.
     InputRequest handle(const SDL_Event& event, FlowPhase phase, bool selection_ready, double now_ms);
+    // Acts on the pads' debounced edges whose time has ended by `now_ms`; call every loop turn.
+    InputRequest handle_due(FlowPhase phase, bool selection_ready, double now_ms);
 
     // Releases every held lane in the engine.
     void release_held(double now_ms);
@@ -68,6 +68,7 @@ public:
 private:
     // An action's press or release, from a key or a pad.
     InputRequest act(int action, bool down, FlowPhase phase, bool selection_ready, double at_ms);
+    InputRequest act_on(const std::vector<PadEdge>& edges, FlowPhase phase, bool selection_ready);
 
     KeyMap keys_;
     PadMap pad_map_;

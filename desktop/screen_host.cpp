@@ -112,7 +112,7 @@ struct ClickTrackScreen {
     int (*finished)();
     std::function<void(const SDL_Event& key_press, double arrived_ms)> key;
     void (*click)(int width, int height, double x, double y);
-    std::function<void(const PadEdge& edge, double arrived_ms)> pad;
+    std::function<void(const PadEdge& edge)> pad;
     // Whether the track is to play, asked every loop turn with whether an output is open.
     std::function<bool(bool has_output)> wants_track;
     std::function<void(double monotonic_ms, const TrackFrame& frame)> frame_drawn;
@@ -120,12 +120,12 @@ struct ClickTrackScreen {
 
 // Runs the screen until it finishes, the click track playing while the screen wants it. False
 // when the window was closed: SDL and the audio are then closed.
-bool run_click_track_screen(GameWindow& window, Audio& audio, const ClickTrackScreen& screen) {
+bool run_click_track_screen(GameWindow& window, Audio& audio, const Settings& settings, const ClickTrackScreen& screen) {
     AudioOutput output(audio);
     output.start();
     const std::span<const uint8_t> track = click_track();
     bool clicking = false;
-    Pads pads;
+    Pads pads(settings.padDebounceMs);
     pads.open_present();
     while (screen.finished() == KAV_SCREEN_RUNNING) {
         const double now = window.now();
@@ -145,10 +145,10 @@ bool run_click_track_screen(GameWindow& window, Audio& audio, const ClickTrackSc
             } else if (const std::optional<Click> click = left_click(event, window.window())) {
                 screen.click(click->window_width, click->window_height, click->x, click->y);
             } else {
-                const double arrived = arrival_ms(event, window.now());
-                for (const PadEdge& edge : pads.handle(event)) screen.pad(edge, arrived);
+                for (const PadEdge& edge : pads.handle(event, window.now())) screen.pad(edge);
             }
         }
+        for (const PadEdge& edge : pads.due(window.now())) screen.pad(edge);
         output.keep_trying();
         clicking = keep_click_track(audio, track, screen.wants_track(audio.has_output()), clicking);
         if (window.frame_due(now)) {
@@ -159,6 +159,13 @@ bool run_click_track_screen(GameWindow& window, Audio& audio, const ClickTrackSc
     return true;
 }
 
+// The key map screen takes a pad input's presses.
+void press_pads(const std::vector<PadEdge>& edges) {
+    for (const PadEdge& edge : edges) {
+        if (edge.down) kav_keymap_pad(edge.input.c_str());
+    }
+}
+
 }  // namespace
 
 int run_key_map() {
@@ -167,7 +174,7 @@ int run_key_map() {
     if (!open_screen(window, settings)) return 2;
     kav_keymap_open(settings.keys.c_str(), spanish(settings) ? 1 : 0);
     kav_keymap_pads(settings.padMap.c_str());
-    Pads pads;
+    Pads pads(settings.padDebounceMs);
     pads.open_present();
     while (kav_keymap_finished() == KAV_SCREEN_RUNNING) {
         const double now = window.now();
@@ -186,11 +193,10 @@ int run_key_map() {
             } else if (const std::optional<Click> click = left_click(event, window.window())) {
                 kav_keymap_click(click->window_width, click->window_height, click->x, click->y);
             } else {
-                for (const PadEdge& edge : pads.handle(event)) {
-                    if (edge.down) kav_keymap_pad(edge.input.c_str());
-                }
+                press_pads(pads.handle(event, window.now()));
             }
         }
+        press_pads(pads.due(window.now()));
         if (window.frame_due(now)) draw_frame(window, now, kNoMusic);
     }
     if (kav_keymap_finished() == KAV_SCREEN_SAVED) {
@@ -218,8 +224,8 @@ int run_calibration() {
         },
         .click = kav_calibration_click,
         // A step on any pad input taps like a key.
-        .pad = [](const PadEdge& edge, double arrived_ms) {
-            if (edge.down) kav_calibration_tap(arrived_ms);
+        .pad = [](const PadEdge& edge) {
+            if (edge.down) kav_calibration_tap(edge.at_ms);
         },
         // Without an output the click track is silent: the screen says so and takes no taps.
         .wants_track = [](bool has_output) {
@@ -230,7 +236,7 @@ int run_calibration() {
             clock_log.frame(monotonic_ms, frame.music_ms, kav_calibration_clock_ms(frame.at_ms));
         },
     };
-    if (!run_click_track_screen(window, audio, screen)) return 0;
+    if (!run_click_track_screen(window, audio, settings, screen)) return 0;
     if (kav_calibration_finished() == KAV_SCREEN_SAVED) {
         settings.audioOffset = kav_calibration_result();
         save(window, settings);
@@ -257,14 +263,14 @@ int run_visual_calibration() {
             if (!code.empty()) kav_visual_calibration_key(code.c_str());
         },
         .click = kav_visual_calibration_click,
-        .pad = [&](const PadEdge& edge, double arrived_ms) {
+        .pad = [&](const PadEdge& edge) {
             const int action = pad_map.action_for(edge.input);
-            if (edge.down && action >= 0 && action < KAV_ACTION_COIN_1) kav_input(action, 1, arrived_ms);
+            if (edge.down && action >= 0 && action < KAV_ACTION_COIN_1) kav_input(action, 1, edge.at_ms);
         },
         .wants_track = [](bool) { return true; },
         .frame_drawn = [](double, const TrackFrame&) {},
     };
-    if (!run_click_track_screen(window, audio, screen)) return 0;
+    if (!run_click_track_screen(window, audio, settings, screen)) return 0;
     if (kav_visual_calibration_finished() == KAV_SCREEN_SAVED) {
         settings.visualOffset = kav_visual_calibration_result();
         save(window, settings);

@@ -4,12 +4,20 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <ostream>
 #include <vector>
 
 #include "../support/play_harness.h"
 #include "desktop/host_input.h"
+#include "tools/pads/event_stream.h"
 
 namespace {
 
@@ -68,7 +76,7 @@ protected:
     std::vector<PadEdge> edges(kav::desktop::Pads& pads) {
         std::vector<PadEdge> out;
         deliver([&](const SDL_Event& event) {
-            for (const PadEdge& edge : pads.handle(event)) out.push_back(edge);
+            for (const PadEdge& edge : pads.handle(event, static_cast<double>(SDL_GetTicks64()))) out.push_back(edge);
         });
         return out;
     }
@@ -183,6 +191,171 @@ TEST_F(PadsInPlay, TheStoredPadMapDecidesAndAPadCoinInsertsACoin) {
     handle_all(input);
     EXPECT_EQ(queued(), (std::vector<Queued>{{KAV_PANEL_UP_LEFT, true}}));
     EXPECT_EQ(kav::engine->coins.coin_count, 1);
+}
+
+// Pads whose kernel events come through FIFOs, as the virtual pads tool gives them: each pad
+// plugged in with timed() gets a stream the test writes its changes into, with the times they
+// were made, before SDL is told.
+class TimedPads : public PadsPlugged {
+protected:
+    static constexpr int64_t kMs = 1'000'000;
+
+    void SetUp() override {
+        PadsPlugged::SetUp();
+        kav::desktop::set_pad_event_paths([this](SDL_Joystick* joystick) {
+            const auto found = paths_.find(SDL_JoystickInstanceID(joystick));
+            return found == paths_.end() ? std::string() : found->second;
+        });
+    }
+    void TearDown() override {
+        kav::desktop::set_pad_event_paths({});
+        for (auto& [id, fd] : writers_) ::close(fd);
+        for (auto& [id, path] : paths_) std::filesystem::remove(path);
+        PadsPlugged::TearDown();
+    }
+
+    // Plugs in a pad whose events come through a FIFO; `path` names another path instead.
+    SDL_JoystickID timed(std::string path = {}) {
+        const SDL_JoystickID id = attach();
+        if (path.empty()) {
+            path = (std::filesystem::temp_directory_path() / ("kav-timed-pad-" + std::to_string(getpid()) + "-" + std::to_string(id))).string();
+            std::filesystem::remove(path);
+            EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+        paths_[id] = path;
+        return id;
+    }
+    // Opens the writing end once the pads have opened their readers.
+    int writer(SDL_JoystickID id) {
+        if (!writers_.count(id)) writers_[id] = ::open(paths_[id].c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writers_[id];
+    }
+    // Steps on or off a button: the change goes into the pad's stream stamped `made_ns`, then SDL
+    // sees it.
+    void step(SDL_JoystickID id, int button, bool down, int64_t made_ns) {
+        kav::tools::EventStream stream;
+        stream.button(button, down, made_ns);
+        EXPECT_TRUE(stream.write_to(writer(id)));
+        SDL_JoystickSetVirtualButton(handle(id), button, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+
+    // The edges of one delivery with how long before its delivery each happened, in ms.
+    struct Aged {
+        std::string name;
+        double age_ms;
+        double at_ms;
+    };
+    std::vector<Aged> aged_edges(kav::desktop::Pads& pads) {
+        std::vector<Aged> out;
+        deliver([&](const SDL_Event& event) {
+            const double now = static_cast<double>(SDL_GetTicks64());
+            for (const PadEdge& e : pads.handle(event, now)) out.push_back({e.input + (e.down ? " down" : " up"), now - e.at_ms, e.at_ms});
+        });
+        return out;
+    }
+
+    std::map<SDL_JoystickID, std::string> paths_;
+    std::map<SDL_JoystickID, int> writers_;
+};
+
+TEST_F(TimedPads, EachPadSaysOnceWhichTimingItsStepsGetAndWhy) {
+    kav::desktop::Pads pads;
+    const SDL_JoystickID kernel = timed();
+    attach();
+    timed("/nonexistent/event7");
+    testing::internal::CaptureStderr();
+    edges(pads);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, testing::HasSubstr("): steps timed by the kernel as they arrive (" + paths_[kernel] + ").\n"));
+    EXPECT_THAT(log, testing::ContainsRegex("Pad 2 \\([^)]*\\): steps timed as the game reads them: it has no event device\\.\n"));
+    EXPECT_THAT(log, testing::HasSubstr("): steps timed as the game reads them: /nonexistent/event7 cannot be read (No such file or directory).\n"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
+    // Steps say nothing more.
+    testing::internal::CaptureStderr();
+    step(kernel, 0, true, kav::tools::monotonic_now_ns());
+    EXPECT_EQ(edges(pads).size(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(TimedPads, AStepIsTimedWhenItWasMadeHoweverLateTheLoopReadsItAndWithoutARecordWhenSdlQueuedIt) {
+    kav::desktop::Pads pads;
+    const SDL_JoystickID kernel = timed();
+    const SDL_JoystickID plain = attach();
+    edges(pads);
+    // Made 25 ms before the loop gets to it, as in a slow frame.
+    step(kernel, 2, true, kav::tools::monotonic_now_ns() - 25 * kMs);
+    SDL_JoystickSetVirtualButton(handle(plain), 2, SDL_PRESSED);
+    std::vector<Aged> got = aged_edges(pads);
+    std::sort(got.begin(), got.end(), [](const Aged& a, const Aged& b) { return a.name < b.name; });
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].name, "P1 B3 down");
+    EXPECT_GE(got[0].age_ms, 25.0);
+    EXPECT_LT(got[0].age_ms, 27.0);
+    EXPECT_EQ(got[1].name, "P2 B3 down");
+    EXPECT_LT(got[1].age_ms, 2.0);
+
+    // A change the stream never had keeps SDL's stamp; the next recorded one is timed again.
+    SDL_JoystickSetVirtualButton(handle(kernel), 5, SDL_PRESSED);
+    got = aged_edges(pads);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_LT(got[0].age_ms, 2.0);
+    step(kernel, 2, false, kav::tools::monotonic_now_ns() - 12 * kMs);
+    got = aged_edges(pads);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].name, "P1 B3 up");
+    EXPECT_GE(got[0].age_ms, 12.0);
+    EXPECT_LT(got[0].age_ms, 14.0);
+}
+
+TEST_F(TimedPads, APadPulledOutMidStreamKeepsWhatItRecordedThenAnswersAsSdlReadsItAndReleasesOnRemoval) {
+    kav::desktop::Pads pads;
+    const SDL_JoystickID id = timed();
+    edges(pads);
+    step(id, 0, true, kav::tools::monotonic_now_ns() - 20 * kMs);
+    ::close(writer(id));  // the stream ends: the device went
+    writers_.erase(id);
+    std::vector<Aged> got = aged_edges(pads);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_GE(got[0].age_ms, 20.0);
+    SDL_JoystickSetVirtualButton(handle(id), 1, SDL_PRESSED);
+    got = aged_edges(pads);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_LT(got[0].age_ms, 2.0);
+    detach(id);
+    EXPECT_EQ(names(edges(pads)), (std::vector<std::string>{"P1 B1 up", "P1 B2 up"}));
+    EXPECT_TRUE(pads.numbers().empty());
+}
+
+TEST_F(TimedPads, ABouncingSwitchStepsOnceOnItsKernelTimesAndATapShorterThanTheDebounceEndsAtItsEnd) {
+    kav::desktop::Pads pads(10);
+    const SDL_JoystickID id = timed();
+    edges(pads);
+    const int64_t t = kav::tools::monotonic_now_ns() - 40 * kMs;
+    // Press, release and press within 3 ms: one step, at the first edge.
+    step(id, 0, true, t);
+    std::vector<Aged> got = aged_edges(pads);
+    step(id, 0, false, t + 1 * kMs);
+    for (const Aged& a : aged_edges(pads)) got.push_back(a);
+    step(id, 0, true, t + 2 * kMs + 500'000);
+    for (const Aged& a : aged_edges(pads)) got.push_back(a);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].name, "P1 B1 down");
+    EXPECT_GE(got[0].age_ms, 40.0);
+    EXPECT_TRUE(pads.due(static_cast<double>(SDL_GetTicks64())).empty());
+
+    // A press and release within 3 ms that ends released: the release counts at the window's end.
+    const int64_t u = kav::tools::monotonic_now_ns() - 30 * kMs;
+    step(id, 1, true, u);
+    got = aged_edges(pads);
+    step(id, 1, false, u + 2 * kMs);
+    EXPECT_TRUE(aged_edges(pads).empty());
+    const double now = static_cast<double>(SDL_GetTicks64());
+    const std::vector<PadEdge> due = pads.due(now);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].input, "P1 B2");
+    EXPECT_FALSE(due[0].down);
+    EXPECT_DOUBLE_EQ(due[0].at_ms, got[0].at_ms + 10.0);
 }
 
 }  // namespace
