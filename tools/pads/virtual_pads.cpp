@@ -2,14 +2,22 @@
 // "--calibrate", "--calibrate-visual") in this process, with SDL virtual dance pads that lines written into the named
 // pipe PIPE plug in, step on and pull out, as a player with USB pads would:
 //   attach             plugs in a pad like the common USB dance pad: 12 buttons, one hat
+//   attach timed       the same, whose steps also go, with the times they were made, into a
+//                      stream of kernel input events (the FIFO PIPE.padN for the Nth pad) that the
+//                      game reads as a pad's event device: its steps get those times
 //   detach N           pulls out the Nth pad plugged in (counted from 1, in the order of attach)
 //   press N B          steps on button B (from 1) of the Nth pad; release N B steps off; each
-//                      once the game has seen the button's last step
+//                      once the game has seen the button's last step, a release no sooner than
+//                      30 ms after its press, as a foot steps
 //   sync               waits until the game's loop has taken every event made before it, so that
 //                      what follows reaches the game in a later frame (a second player joining
 //                      after the first has started)
 // Each command is carried out once the game's event queue has taken the one before it on the same
-// pad: a pad pulled out is gone from the game before the next is plugged in.
+// pad: a pad pulled out is gone from the game before the next is plugged in. A timed pad pulled
+// out ends its stream first, as a device going ends its events.
+// With SOLVANE_PAD_TIMES set, each step is printed on standard error with the time it was made on
+// the system's monotonic clock in milliseconds, "pad-made N B down 81234567.125", beside the
+// game's "pad-edge" lines of the times it took (desktop/pads.h).
 // Pads are identical: the game tells them apart only by their order of arrival.
 // At the end it prints how long the presses took to reach the game's event queue and the players'
 // tallies of the last play, "tallies P1 perfect great good bad miss P2 ...", on standard output;
@@ -22,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -32,22 +41,48 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "desktop/game_host.h"
+#include "desktop/pads.h"
 #include "desktop/screen_host.h"
 #include "include/kav.h"
+#include "tools/pads/event_stream.h"
 
 namespace {
 
 constexpr int kButtons = 12;
 constexpr int kHats = 1;
+// A foot stays on a panel at least this long: a release comes no sooner after its press. A
+// shorter step would be taken for a switch's bounce (desktop/pad_debounce.h).
+constexpr int64_t kShortestStepNs = 30'000'000;
 
 struct Attached {
     SDL_Joystick* joystick = nullptr;  // null once pulled out
     SDL_JoystickID id = -1;
+    int stream = -1;  // a timed pad's event stream
+    std::string stream_path;
+    int64_t pressed_ns[kButtons] = {};  // when each button was last pressed, monotonic
 };
 
 // Only the command thread plugs pads in and out.
 std::vector<Attached> pads;
+std::string pipe_path;
+bool print_steps = false;
+
+// The event streams of the timed pads, by instance, which the game's pads open: the command thread
+// holds the lock while it plugs a timed pad in, so the game cannot open it before its stream is
+// named.
+std::mutex streams_guard;
+std::map<SDL_JoystickID, std::string> stream_paths;
+
+std::string stream_of(SDL_Joystick* joystick) {
+    std::lock_guard<std::mutex> hold(streams_guard);
+    const auto found = stream_paths.find(SDL_JoystickInstanceID(joystick));
+    return found == stream_paths.end() ? std::string() : found->second;
+}
 
 // What the event watcher sees, shared with the command thread under `guard`: the buttons whose last
 // press or release has not reached the game's event queue yet, by instance and button (the state
@@ -103,15 +138,37 @@ int device_index_of(SDL_JoystickID id) {
     return -1;
 }
 
-void attach() {
+// Opens the writing end of a stream once the game reads it, waiting up to two seconds.
+int open_stream(const std::string& path) {
+    for (int waited = 0; waited < 2000; ++waited) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::fprintf(stderr, "virtual-pads: the game did not open the stream %s\n", path.c_str());
+    return -1;
+}
+
+void attach(bool timed) {
     if (pads.empty()) SDL_AddEventWatch(watch_events, nullptr);
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_DANCE_PAD, 0, kButtons, kHats);
-    SDL_Joystick* joystick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    const std::string stream = pipe_path + ".pad" + std::to_string(pads.size() + 1);
+    if (timed) {
+        ::unlink(stream.c_str());
+        if (mkfifo(stream.c_str(), 0600) != 0) std::fprintf(stderr, "virtual-pads: no stream at %s\n", stream.c_str());
+    }
+    SDL_Joystick* joystick = nullptr;
+    {
+        std::unique_lock<std::mutex> hold(streams_guard, std::defer_lock);
+        if (timed) hold.lock();
+        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_DANCE_PAD, 0, kButtons, kHats);
+        if (index >= 0 && timed) stream_paths[SDL_JoystickGetDeviceInstanceID(index)] = stream;
+        joystick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    }
     if (!joystick) {
         std::fprintf(stderr, "virtual-pads: no pad attached: %s\n", SDL_GetError());
         return;
     }
-    pads.push_back({joystick, SDL_JoystickInstanceID(joystick)});
+    pads.push_back({joystick, SDL_JoystickInstanceID(joystick), timed ? open_stream(stream) : -1, timed ? stream : ""});
 }
 
 Attached* pad(int n) {
@@ -127,6 +184,9 @@ void detach(Attached& p) {
         std::lock_guard<std::mutex> hold(guard);
         unseen_removals.insert(id);
     }
+    if (p.stream >= 0) ::close(p.stream);
+    if (!p.stream_path.empty()) ::unlink(p.stream_path.c_str());
+    p.stream = -1;
     SDL_JoystickClose(p.joystick);
     p.joystick = nullptr;
     if (index >= 0) SDL_JoystickDetachVirtual(index);
@@ -140,9 +200,25 @@ void set_button(Attached& p, int button, bool down) {
     const std::pair<SDL_JoystickID, int> key{p.id, button - 1};
     wait_until_seen([&] { return unseen_edges.count(key) > 0; });
     const Uint8 state = down ? SDL_PRESSED : SDL_RELEASED;
+    int64_t& pressed_ns = p.pressed_ns[button - 1];
+    if (!down) {
+        const int64_t early_ns = pressed_ns + kShortestStepNs - kav::tools::monotonic_now_ns();
+        if (early_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(early_ns));
+    }
     {
         std::lock_guard<std::mutex> hold(guard);
         unseen_edges[key] = {state, SDL_GetPerformanceCounter()};
+    }
+    const int64_t made_ns = kav::tools::monotonic_now_ns();
+    if (down) pressed_ns = made_ns;
+    if (p.stream >= 0) {
+        kav::tools::EventStream stream;
+        stream.button(button - 1, down, made_ns);
+        if (!stream.write_to(p.stream)) std::fprintf(stderr, "virtual-pads: a step did not go into its stream\n");
+    }
+    if (print_steps) {
+        const int n = static_cast<int>(&p - pads.data()) + 1;
+        std::fprintf(stderr, "pad-made %d %d %s %.3f\n", n, button, down ? "down" : "up", static_cast<double>(made_ns) / 1e6);
     }
     SDL_JoystickSetVirtualButton(p.joystick, button - 1, state);
 }
@@ -166,7 +242,7 @@ void run_command(const std::string& line) {
     int n = 0, button = 0;
     const int fields = std::sscanf(line.c_str(), "%15s %d %d", verb, &n, &button);
     if (fields >= 1 && std::strcmp(verb, "attach") == 0) {
-        attach();
+        attach(line.find(" timed") != std::string::npos);
     } else if (fields == 1 && std::strcmp(verb, "sync") == 0) {
         sync();
     } else if (fields == 2 && std::strcmp(verb, "detach") == 0) {
@@ -213,6 +289,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string mode = argv[2];
+    pipe_path = argv[1];
+    print_steps = std::getenv("SOLVANE_PAD_TIMES") != nullptr;
+    kav::desktop::set_pad_event_paths(stream_of);
     // The reader waits for the test to open the pipe; it ends with the process.
     std::thread(read_commands, std::string(argv[1])).detach();
     int result = 2;
@@ -222,6 +301,7 @@ int main(int argc, char** argv) {
     else if (mode == "--calibrate-visual") result = kav::desktop::run_visual_calibration();
     report_delays();
     report_tallies();
+
     std::fflush(stderr);
     // The reader may still be blocked on the pipe.
     std::_Exit(result);
