@@ -107,15 +107,21 @@ std::vector<PadEdge> Pads::close(SDL_JoystickID id, double now_ms) {
     return released;
 }
 
-void Pads::give(Pad& pad, const PadEdge& edge, std::vector<PadEdge>& out) {
-    if (edge.down ? !pad.held.insert(edge.input).second : pad.held.erase(edge.input) == 0) return;
-    out.push_back(edge);
+void Pads::keep_changes(Pad& pad, std::vector<PadEdge>& out, size_t from) {
+    size_t kept = from;
+    for (size_t i = from; i < out.size(); ++i) {
+        const bool changes = out[i].down ? pad.held.insert(out[i].input).second : pad.held.erase(out[i].input) > 0;
+        if (!changes) continue;
+        if (kept != i) out[kept] = std::move(out[i]);
+        ++kept;
+    }
+    out.resize(kept);
 }
 
 void Pads::edge(Pad& pad, const std::string& input, bool down, double at_ms, std::vector<PadEdge>& out) {
-    std::vector<PadEdge> counted;
-    pad.debounce.edge(input, down, at_ms, counted);
-    for (const PadEdge& e : counted) give(pad, e, out);
+    const size_t from = out.size();
+    pad.debounce.edge(input, down, at_ms, out);
+    keep_changes(pad, out, from);
 }
 
 double Pads::when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, bool& kernel) {
@@ -181,9 +187,9 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
 std::vector<PadEdge> Pads::due(double now_ms) {
     std::vector<PadEdge> out;
     for (auto& [id, pad] : pads_) {
-        std::vector<PadEdge> counted;
-        pad.debounce.due(now_ms, counted);
-        for (const PadEdge& e : counted) give(pad, e, out);
+        const size_t from = out.size();
+        pad.debounce.due(now_ms, out);
+        keep_changes(pad, out, from);
     }
     print(out, now_ms, "debounced");
     return out;

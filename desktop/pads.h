@@ -83,7 +83,8 @@ private:
     double when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, bool& kernel);
     // Passes a switch's edge through the pad's debounce and its held inputs.
     static void edge(Pad& pad, const std::string& input, bool down, double at_ms, std::vector<PadEdge>& out);
-    static void give(Pad& pad, const PadEdge& edge, std::vector<PadEdge>& out);
+    // Drops the edges of out[from..] that do not change what the pad holds, and takes the rest.
+    static void keep_changes(Pad& pad, std::vector<PadEdge>& out, size_t from);
     // Prints the edges when SOLVANE_PAD_TIMES is set; `timing`: "kernel", "read" or "debounced".
     void print(const std::vector<PadEdge>& edges, double now_ms, const char* timing) const;
 
