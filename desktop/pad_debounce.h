@@ -4,7 +4,8 @@
 // unless the input ends that time in the other state, which then counts at the time's end (and
 // opens a time of its own).
 //
-// Times are host milliseconds; edges must come in the order of their times, per input.
+// Times are host milliseconds. Edges come in the order they happened, per input; one whose time
+// lies before the last counted edge's counts as following it at once.
 #pragma once
 
 #include <map>
@@ -36,7 +37,7 @@ private:
     struct Input {
         bool counted = false;          // the state the game was given
         bool latest = false;           // the switch's state
-        double window_end_ms = -1e300; // edges before this are bounce
+        double counted_ms = -1e300;    // when the state the game was given began
     };
     static void settle(const std::string& name, Input& input, double now_ms, double window_ms, std::vector<PadEdge>& out);
 

@@ -165,7 +165,7 @@ bool PadEventReader::pop(PadChange& change) {
 }
 
 bool PadEventReader::busy() const {
-    if (reading_.load(std::memory_order_acquire)) return true;
+    if (reading()) return true;
     if (ended()) return false;
     pollfd waiting{fd_, POLLIN, 0};
     return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN);

@@ -68,8 +68,10 @@ public:
 
     // The oldest change not taken yet; false when none waits.
     bool pop(PadChange& change);
-    // Whether records wait in the path or are being read: a change SDL already reported may then
-    // still be on its way to the queue.
+    // Whether records the thread has read are not all queued yet: a short wait.
+    bool reading() const { return reading_.load(std::memory_order_acquire); }
+    // Whether records wait in the path for the thread, or are being read: a change SDL already
+    // reported may then still be on its way to the queue.
     bool busy() const;
     // The thread has ended: the pad was pulled out or its path failed.
     bool ended() const { return ended_.load(std::memory_order_acquire); }

@@ -41,9 +41,11 @@ std::optional<int64_t> PadStamps::kernel_time(PadInputKind kind, int index, int 
     if (!reader_) return std::nullopt;
     drain(now_ns);
     std::optional<int64_t> time = take(kind, index, value);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kCatchUpNs);
-    while (!time && reader_->busy() && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    const auto waited_ns = [&] { return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(); };
+    while (!time && ((reader_->reading() && waited_ns() < kQueueingNs) || (reader_->busy() && waited_ns() < kCatchUpNs))) {
+        // Leaves the processor to the reader, which may share it.
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
         drain(now_ns);
         time = take(kind, index, value);
     }

@@ -18,8 +18,11 @@ namespace kav::desktop {
 class PadStamps {
 public:
     // A change SDL reports may be read from the pad's path a moment after SDL read its own copy;
-    // pairing waits at most this long for the reader to catch up.
-    static constexpr int64_t kCatchUpNs = 4'000'000;
+    // pairing waits at most this long for the reader to catch up, and, once the reader has read
+    // the records, at most kQueueingNs for it to queue them (longer only when the thread is kept
+    // from running).
+    static constexpr int64_t kCatchUpNs = 20'000'000;
+    static constexpr int64_t kQueueingNs = 50'000'000;
     // Records older than this are forgotten.
     static constexpr int64_t kForgetNs = 2'000'000'000;
 

@@ -90,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(PadSwitch, Debounce, testing::Values(
     DebounceCase{"AnEdgeAfterAHeldBackOneGivesItFirst", 10, {{true, 100}, {false, 103}, {true, 125}}, 300,
                  {{true, 100}, {false, 110}, {true, 125}}, {}},
     DebounceCase{"ZeroCountsEveryChange", 0, {{true, 100}, {false, 101}, {true, 102}}, 300,
-                 {{true, 100}, {false, 101}, {true, 102}}, {}}),
+                 {{true, 100}, {false, 101}, {true, 102}}, {}},
+    // A press that kept the loop's time and a release with the kernel's, earlier: never lost.
+    DebounceCase{"AReleaseTimedBeforeItsPressFollowsIt", 0, {{true, 100}, {false, 88}}, 300,
+                 {{true, 100}, {false, 100}}, {}},
+    DebounceCase{"AReleaseTimedBeforeItsPressIsHeldBackLikeABounce", 10, {{true, 100}, {false, 88}}, 300,
+                 {{true, 100}}, {{false, 110}}}),
     [](const testing::TestParamInfo<DebounceCase>& info) { return std::string(info.param.name); });
 
 TEST(Debounce, HoldsAnEdgeBackUntilItsWindowHasEnded) {
@@ -305,6 +310,7 @@ TEST_F(Pairing, EachChangeSdlReportsGetsItsOwnRecordsTimeInOrder) {
     // A burst inside one slow frame: 100 changes over 30 ms, steps on four panels.
     for (int i = 0; i < 100; ++i) stream.button(i % 4, i / 4 % 2 == 0, t + i * 300'000);
     ASSERT_TRUE(stream.write_to(writer_));
+    ASSERT_TRUE(EventStream::wait_until_read(writer_));
     for (int i = 0; i < 100; ++i) {
         const std::optional<int64_t> time = button(i % 4, i / 4 % 2 == 0);
         ASSERT_TRUE(time) << i;
@@ -317,6 +323,7 @@ TEST_F(Pairing, AValueTheStreamNeverHadHasNoKernelTimeAndLeavesTheOthersInPlace)
     EventStream stream;
     stream.button(1, true, t).button(1, false, t + 5 * kMs);
     ASSERT_TRUE(stream.write_to(writer_));
+    ASSERT_TRUE(EventStream::wait_until_read(writer_));
     EXPECT_EQ(button(7, true), std::nullopt);
     EXPECT_EQ(button(1, true), t);
     EXPECT_EQ(button(1, false), t + 5 * kMs);
@@ -331,6 +338,7 @@ TEST_F(Pairing, ADroppedPacketsChangeHasNoTimeAndTheChangesAroundItKeepTheirs) {
     stream.add(EV_SYN, SYN_DROPPED, 0, t + 3 * kMs).add(EV_KEY, BTN_JOYSTICK + 2, 1, t + 3 * kMs).add(EV_SYN, SYN_REPORT, 0, t + 3 * kMs);
     stream.button(2, false, t + 6 * kMs);
     ASSERT_TRUE(stream.write_to(writer_));
+    ASSERT_TRUE(EventStream::wait_until_read(writer_));
     EXPECT_EQ(button(0, true), t);
     EXPECT_EQ(button(0, false), t + 1 * kMs);
     EXPECT_EQ(button(0, true), t + 2 * kMs);

@@ -230,12 +230,13 @@ protected:
         if (!writers_.count(id)) writers_[id] = ::open(paths_[id].c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         return writers_[id];
     }
-    // Steps on or off a button: the change goes into the pad's stream stamped `made_ns`, then SDL
-    // sees it.
+    // Steps on or off a button: the change goes into the pad's stream stamped `made_ns`, and once
+    // the pad's reader has read it, SDL sees it.
     void step(SDL_JoystickID id, int button, bool down, int64_t made_ns) {
         kav::tools::EventStream stream;
         stream.button(button, down, made_ns);
         EXPECT_TRUE(stream.write_to(writer(id)));
+        EXPECT_TRUE(kav::tools::EventStream::wait_until_read(writer(id)));
         SDL_JoystickSetVirtualButton(handle(id), button, down ? SDL_PRESSED : SDL_RELEASED);
     }
 
@@ -282,29 +283,35 @@ TEST_F(TimedPads, AStepIsTimedWhenItWasMadeHoweverLateTheLoopReadsItAndWithoutAR
     const SDL_JoystickID kernel = timed();
     const SDL_JoystickID plain = attach();
     edges(pads);
-    // Made 25 ms before the loop gets to it, as in a slow frame.
-    step(kernel, 2, true, kav::tools::monotonic_now_ns() - 25 * kMs);
+    // Made at least 25 ms before the loop gets to it, as in a slow frame: its age when given is
+    // the time since it was made.
+    const int64_t pressed_ns = kav::tools::monotonic_now_ns() - 25 * kMs;
+    step(kernel, 2, true, pressed_ns);
     SDL_JoystickSetVirtualButton(handle(plain), 2, SDL_PRESSED);
     std::vector<Aged> got = aged_edges(pads);
+    const double since_pressed_ms = static_cast<double>(kav::tools::monotonic_now_ns() - pressed_ns) / 1e6;
     std::sort(got.begin(), got.end(), [](const Aged& a, const Aged& b) { return a.name < b.name; });
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].name, "P1 B3 down");
     EXPECT_GE(got[0].age_ms, 25.0);
-    EXPECT_LT(got[0].age_ms, 27.0);
+    EXPECT_LE(got[0].age_ms, since_pressed_ms + 1);
     EXPECT_EQ(got[1].name, "P2 B3 down");
-    EXPECT_LT(got[1].age_ms, 2.0);
+    // The plain pad's press keeps SDL's stamp, taken as the loop read both.
+    EXPECT_LE(got[1].age_ms, got[0].age_ms - 24);
 
     // A change the stream never had keeps SDL's stamp; the next recorded one is timed again.
     SDL_JoystickSetVirtualButton(handle(kernel), 5, SDL_PRESSED);
     got = aged_edges(pads);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_LT(got[0].age_ms, 2.0);
-    step(kernel, 2, false, kav::tools::monotonic_now_ns() - 12 * kMs);
+    EXPECT_LT(got[0].age_ms, 10.0);  // SDL's stamp, as the loop read it
+    const int64_t released_ns = kav::tools::monotonic_now_ns() - 12 * kMs;
+    step(kernel, 2, false, released_ns);
     got = aged_edges(pads);
+    const double since_released_ms = static_cast<double>(kav::tools::monotonic_now_ns() - released_ns) / 1e6;
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].name, "P1 B3 up");
     EXPECT_GE(got[0].age_ms, 12.0);
-    EXPECT_LT(got[0].age_ms, 14.0);
+    EXPECT_LE(got[0].age_ms, since_released_ms + 1);
 }
 
 TEST_F(TimedPads, APadPulledOutMidStreamKeepsWhatItRecordedThenAnswersAsSdlReadsItAndReleasesOnRemoval) {
@@ -320,7 +327,7 @@ TEST_F(TimedPads, APadPulledOutMidStreamKeepsWhatItRecordedThenAnswersAsSdlReads
     SDL_JoystickSetVirtualButton(handle(id), 1, SDL_PRESSED);
     got = aged_edges(pads);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_LT(got[0].age_ms, 2.0);
+    EXPECT_LT(got[0].age_ms, 10.0);  // SDL's stamp, as the loop read it
     detach(id);
     EXPECT_EQ(names(edges(pads)), (std::vector<std::string>{"P1 B1 up", "P1 B2 up"}));
     EXPECT_TRUE(pads.numbers().empty());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <linux/input.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -52,6 +53,19 @@ public:
         const bool whole = size == 0 || ::write(fd, records_.data(), size) == static_cast<ssize_t>(size);
         records_.clear();
         return whole;
+    }
+
+    // Waits, up to `timeout_ms`, until the reader at the other end of the FIFO `fd` has read all
+    // that was written into it, as a device's reader has read a change by the time a program that
+    // reads the same device later gets it; false when it did not.
+    static bool wait_until_read(int fd, int timeout_ms = 1000) {
+        for (int waited_us = 0; waited_us < timeout_ms * 1000; waited_us += 100) {
+            int unread = 0;
+            if (ioctl(fd, FIONREAD, &unread) != 0) return false;
+            if (unread == 0) return true;
+            usleep(100);
+        }
+        return false;
     }
 
 private:

@@ -214,7 +214,9 @@ void set_button(Attached& p, int button, bool down) {
     if (p.stream >= 0) {
         kav::tools::EventStream stream;
         stream.button(button - 1, down, made_ns);
-        if (!stream.write_to(p.stream)) std::fprintf(stderr, "virtual-pads: a step did not go into its stream\n");
+        if (!stream.write_to(p.stream) || !kav::tools::EventStream::wait_until_read(p.stream)) {
+            std::fprintf(stderr, "virtual-pads: a step did not go through its stream\n");
+        }
     }
     if (print_steps) {
         const int n = static_cast<int>(&p - pads.data()) + 1;
