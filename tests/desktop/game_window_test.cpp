@@ -78,7 +78,7 @@ TEST_F(GameWindow, TheDemoPlaysTheMusicTheSelectScreenPreviewsForItsSong) {
     ASSERT_TRUE(pulse.ready()) << run_command("cat '" + pulse.log().string() + "'");
     AudioTap tap(home_ / "monitor.pipe");
     ASSERT_TRUE(tap.listening());
-    pulse.record_into(tap.pipe());
+    ASSERT_TRUE(pulse.record_into(tap.pipe())) << run_command("cat '" + pulse.log().string() + "'");
     const std::string window = start_game(pulse.environment());
     ASSERT_FALSE(window.empty()) << run_command("cat '" + (home_ / "game.log").string() + "'");
     ASSERT_FALSE(wait_for(window, "demo-with-music", 90000, [&](const fs::path& p) {
@@ -96,9 +96,16 @@ TEST_F(GameWindow, ACoinSoundsTheMachinesCoinEffect) {
     int status = -1;
     run_command(env_ + "'" + KAV_BINARY_DIR + "/solvane' --sounds '" + game_sound_rom().string() + "' 2>&1", &status);
     ASSERT_EQ(status, 0);
-    AudioTap tap(home_ / "sound.pipe");
+    // Heard as a desktop plays it: on a sound server's sink, recorded from its monitor.
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ready()) << run_command("cat '" + pulse.log().string() + "'");
+    AudioTap tap(home_ / "monitor.pipe");
     ASSERT_TRUE(tap.listening());
-    const std::string window = start_game(tap.environment());
+    ASSERT_TRUE(pulse.record_into(tap.pipe())) << run_command("cat '" + pulse.log().string() + "'");
+    // The monitor's silence is heard from before the game starts.
+    ASSERT_TRUE(tap.wait_for_frames(1, 2000)) << "the monitor delivers nothing\n"
+                                              << run_command("cat '" + pulse.log().string() + "'");
+    const std::string window = start_game(pulse.environment());
     ASSERT_FALSE(window.empty()) << run_command("cat '" + (home_ / "game.log").string() + "'");
     ASSERT_FALSE(wait_for(window, "coin-logo", 30000, bright).empty());
     // The logo is silent; a coin that does not complete a credit sounds effect 0.

@@ -93,14 +93,36 @@ public:
     }
 
     // Records the sink's monitor into the named pipe `pipe` (an AudioTap's) in the background,
-    // until the sink goes away or the server stops.
-    void record_into(const std::filesystem::path& pipe) const {
+    // until the sink goes away or the server stops. Returns once the recording is on the monitor
+    // and the sink renders for it; false when the recording did not start within a few seconds.
+    //
+    // A null sink that no stream has asked for a short latency renders two seconds ahead at a
+    // time, and its monitor passes each block on as it is rendered: a recording that joins
+    // meanwhile gets nothing until the next block begins, and the sound of those up to two
+    // seconds never reaches it (nor does the sink take a player's sound meanwhile). A sink that
+    // resumes from a suspension starts its clock anew, at the latency its streams ask for now,
+    // the recording's: so once the recording is on the monitor, the sink is suspended and resumed.
+    [[nodiscard]] bool record_into(const std::filesystem::path& pipe) const {
         run_command("sh -c \"" + record_command() + " > '" + pipe.string() + "'\" > /dev/null 2>&1 &");
+        for (int waited = 0; waited < 5000; waited += 20) {
+            int status = -1;
+            const std::string recordings = pactl("list short source-outputs", &status);
+            if (status == 0 && !recordings.empty()) return restart_sink_clock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
 
     const std::filesystem::path& log() const { return log_; }
 
 private:
+    bool restart_sink_clock() const {
+        int suspended = -1, resumed = -1;
+        pactl(std::string("suspend-sink ") + kSink + " 1", &suspended);
+        pactl(std::string("suspend-sink ") + kSink + " 0", &resumed);
+        return suspended == 0 && resumed == 0;
+    }
+
     std::filesystem::path folder_;
     std::filesystem::path log_ = folder_ / "server.log";
     pid_t pid_ = -1;

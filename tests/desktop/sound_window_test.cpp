@@ -183,7 +183,7 @@ TEST_F(SoundWindow, ASinkThatGoesAwayMidPlayLeavesItOnTimeAndTheMusicComesBackIn
 
     AudioTap tap(home_ / "monitor.pipe");
     ASSERT_TRUE(tap.listening());
-    pulse.record_into(tap.pipe());
+    ASSERT_TRUE(pulse.record_into(tap.pipe())) << run_command("cat '" + pulse.log().string() + "'");
     const std::string window = start_game(pulse.environment());
     ASSERT_FALSE(window.empty()) << log();
     ASSERT_TRUE(choose_song(window)) << log();
@@ -214,7 +214,7 @@ TEST_F(SoundWindow, ASinkThatGoesAwayMidPlayLeavesItOnTimeAndTheMusicComesBackIn
     while (AudioTap::now_ms() - unloaded < 2000) sleep_ms(10);
     const double loaded = AudioTap::now_ms();
     ASSERT_TRUE(pulse.load_sink());
-    pulse.record_into(tap.pipe());
+    ASSERT_TRUE(pulse.record_into(tap.pipe())) << run_command("cat '" + pulse.log().string() + "'");
     // The music is heard on the new sink again where the host clock has taken the song while the
     // sink was away, within a second of the sink's return. The places are the song's own frames
     // and the times those of the sink's going and coming, so no recording's delay enters.
