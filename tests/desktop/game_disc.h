@@ -46,14 +46,40 @@ inline std::filesystem::path shared_disc(const std::string& name, const std::str
     return disc;
 }
 
-// How long each of the game disc's songs steps: long enough for a chart of more than twenty steps on
-// one pad, short enough that the window tests, which play songs in real time, stay quick. A song's
-// audio track lasts kSongTrailSeconds longer than its chart.
-constexpr int kGameDiscSongSeconds = 15;
+// How long each of the game disc's songs steps: with a step on every half beat, long enough for a
+// chart of more than twenty steps on one pad, short enough that the window tests, which play songs
+// in real time, stay quick. A song's audio track lasts kSongTrailSeconds longer than its chart.
+constexpr int kGameDiscSongSeconds = 8;
 constexpr int kSongTrailSeconds = 4;
 
 inline std::filesystem::path game_disc() {
-    return shared_disc("game", "--songs 3 --seconds " + std::to_string(kGameDiscSongSeconds));
+    return shared_disc("game", "--songs 3 --steps-per-beat 2 --seconds " + std::to_string(kGameDiscSongSeconds));
+}
+
+// The game disc as the program, as it is built now, extracts it: a data folder holding
+// solvane-2nd/library, made once beside the disc under the same lock; empty when the extraction
+// failed. Tests copy it rather than wait for an extraction each.
+inline std::filesystem::path extracted_game_disc() {
+    namespace fs = std::filesystem;
+    const fs::path disc = game_disc();
+    const fs::path program = fs::path(KAV_BINARY_DIR) / "solvane";
+    const auto stamp = fs::last_write_time(program).time_since_epoch().count();
+    const fs::path data = disc.parent_path() / (disc.stem().string() + "-extracted-" + std::to_string(stamp));
+    const int lock = ::open((disc.parent_path() / "game.lock").c_str(), O_CREAT | O_RDWR, 0644);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    if (!fs::exists(data / "complete")) {
+        fs::remove_all(data);
+        int status = -1;
+        run_command("XDG_DATA_HOME='" + data.string() + "' '" + program.string() + "' --extract '" + disc.string() + "' 2>&1", &status);
+        if (status == 0) std::fclose(std::fopen((data / "complete").c_str(), "w"));
+        // Extractions by programs built before this one are not used again.
+        for (const fs::directory_entry& entry : fs::directory_iterator(disc.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (entry.path() != data && name.find("-extracted-") != std::string::npos) fs::remove_all(entry.path());
+        }
+    }
+    if (lock >= 0) ::close(lock);
+    return fs::exists(data / "complete") ? data : fs::path();
 }
 
 // The machine's sound ROM that belongs to the game disc's sound table, made beside the disc.

@@ -1,7 +1,7 @@
 // make-game-disc: builds a complete synthetic game disc for Solvane 2nd's tests and benchmarks.
 //
-//   make-game-disc -o OUT.chd [--songs N] [--seconds S] [--tree DIR] [--sound-rom ROM] [--music]
-//                  [--duplicates]
+//   make-game-disc -o OUT.chd [--songs N] [--seconds S] [--steps-per-beat 1|2] [--tree DIR]
+//                  [--sound-rom ROM] [--music] [--duplicates]
 //
 // Every file the extraction reads is written in the disc's own formats by our test content
 // writers: the stage configuration, KAV.DAT with the play field's pictures (arrows, digits,
@@ -229,10 +229,11 @@ std::vector<Image> song_title_parts(int t) {
     return parts;
 }
 
-// A chart that steps on every beat for `seconds`, cycling the panels. The single player's chart
-// (_1) uses the left pad only; the two players' chart (_2) both pads, with a jump (two panels)
-// every fourth beat and a step between the beats.
-std::vector<uint8_t> chart(int song, int seconds, bool hard) {
+// A chart that steps on every beat for `seconds`, cycling the panels, and with `steps_per_beat` 2
+// between the beats too. The single player's chart (_1) uses the left pad only; the two players'
+// chart (_2) both pads, with a jump (two panels) every fourth beat and a step between every second
+// pair of beats at least.
+std::vector<uint8_t> chart(int song, int seconds, int steps_per_beat, bool hard) {
     StfChart stf;
     stf.bpm = static_cast<float>(120 + 10 * song);
     stf.rows_per_beat = 4;
@@ -244,7 +245,7 @@ std::vector<uint8_t> chart(int song, int seconds, bool hard) {
         std::string left = kPads[beat % 5], right = hard ? kPads[(beat + 2) % 5] : "00000";
         if (hard && beat % 4 == 0) left[static_cast<size_t>((beat + 1) % 5)] = '1';
         stf.rows[beat * 4] = left + right + (beat % 16 == 0 ? "100" : "000");
-        if (hard && beat % 2 == 0) stf.rows[beat * 4 + 2] = std::string(kPads[(beat + 3) % 5]) + "00000000";
+        if (steps_per_beat == 2 || (hard && beat % 2 == 0)) stf.rows[beat * 4 + 2] = std::string(kPads[(beat + 3) % 5]) + "00000000";
     }
     return make_stf(stf);
 }
@@ -275,6 +276,7 @@ struct Options {
     std::string sound_rom;
     int songs = 3;
     int seconds = 40;
+    int steps_per_beat = 1;  // 2: a step between the beats too, as many steps in half the time
     bool music = false;  // music-like audio tracks, which compress like recorded music, for benchmarks
     bool duplicates = false;  // names that repeat within archives
 };
@@ -339,8 +341,8 @@ void write_tree(const fs::path& root, const Options& o) {
         for (size_t part = 0; part < parts.size(); ++part) {
             write(datas / "TITLE" / ("TITLE" + std::to_string(t) + "_" + std::to_string(part + 1) + ".PTX"), ptx(parts[part]));
         }
-        write(datas / "STEP" / (name + "_1.STF"), chart(t, o.seconds, false));
-        write(datas / "STEP" / (name + "_2.STF"), chart(t, o.seconds, true));
+        write(datas / "STEP" / (name + "_1.STF"), chart(t, o.seconds, o.steps_per_beat, false));
+        write(datas / "STEP" / (name + "_2.STF"), chart(t, o.seconds, o.steps_per_beat, true));
     }
     if (o.duplicates) write(datas / "RES" / "DUP.RES", duplicates_archive());
     write(kav / "INTRO.ANI", make_intro_ani(numbered_intro_frames(kQuality)));
@@ -363,8 +365,8 @@ void write_tree(const fs::path& root, const Options& o) {
 }  // namespace
 
 constexpr const char* kUsage =
-    "usage: make-game-disc -o OUT.chd [--songs 1..40] [--seconds 5..200] [--tree DIR] [--sound-rom ROM] [--music]\n"
-    "                      [--duplicates]\n";
+    "usage: make-game-disc -o OUT.chd [--songs 1..40] [--seconds 5..200] [--steps-per-beat 1|2] [--tree DIR]\n"
+    "                      [--sound-rom ROM] [--music] [--duplicates]\n";
 
 int main(int argc, char** argv) {
     Options o;
@@ -374,6 +376,7 @@ int main(int argc, char** argv) {
         if ((a == "-o" || a == "--output") && more) o.output = argv[++i];
         else if (a == "--songs" && more) o.songs = std::atoi(argv[++i]);
         else if (a == "--seconds" && more) o.seconds = std::atoi(argv[++i]);
+        else if (a == "--steps-per-beat" && more) o.steps_per_beat = std::atoi(argv[++i]);
         else if (a == "--tree" && more) o.tree = argv[++i];
         else if (a == "--sound-rom" && more) o.sound_rom = argv[++i];
         else if (a == "--music") o.music = true;
@@ -383,7 +386,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (o.output.empty() || o.songs < 1 || o.songs > 40 || o.seconds < 5 || o.seconds > 200) {
+    if (o.output.empty() || o.songs < 1 || o.songs > 40 || o.seconds < 5 || o.seconds > 200 ||
+        o.steps_per_beat < 1 || o.steps_per_beat > 2) {
         std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
