@@ -131,11 +131,13 @@ protected:
         return pids;
     }
 
+    // Gives the test's data folder the game disc's library, as an extraction leaves it.
     void extract_library() {
-        const fs::path disc = kav::test::game_disc();
-        int status = -1;
-        run_command(env_ + "'" + KAV_BINARY_DIR + "/solvane' --extract '" + disc.string() + "' 2>&1", &status);
-        ASSERT_EQ(status, 0);
+        const fs::path extracted = kav::test::extracted_game_disc();
+        ASSERT_FALSE(extracted.empty()) << "the game disc could not be extracted";
+        std::error_code error;
+        fs::copy(extracted / "solvane-2nd", home_ / "solvane-2nd", fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+        ASSERT_FALSE(error) << error.message();
     }
 
     // Starts the game in the background, with more environment when given; returns the window id
