@@ -168,6 +168,19 @@ def start_xvfb():
     return xvfb, ":" + display
 
 
+def restart_sink_clock(env):
+    """Once parec records the monitor, suspends and resumes the sink: an idle null sink renders two
+    seconds ahead at a time, and one resumed starts its clock anew at the latency its streams ask
+    for, the recording's 10 ms (as tests/desktop/pulse_server.h does)."""
+    for _ in range(250):
+        outputs = subprocess.run(["pactl", "list", "short", "source-outputs"], env=env, capture_output=True, text=True)
+        if outputs.returncode == 0 and outputs.stdout.strip():
+            break
+        time.sleep(0.02)
+    for state in ("1", "0"):
+        subprocess.run(["pactl", "suspend-sink", "out", state], env=env, capture_output=True)
+
+
 def start_pulse(work):
     """A private PulseAudio daemon with a null sink "out"; returns it with its clients' environment."""
     runtime = os.path.join(work, "pulse-runtime")
@@ -271,6 +284,7 @@ def main():
         pulse, pulse_env = start_pulse(work)
         parec = subprocess.Popen(["parec", "-d", "out.monitor", "--raw", "--format=s16le", "--rate=44100",
                                   "--channels=2", "--latency-msec=10"], env=pulse_env, stdout=subprocess.PIPE)
+        restart_sink_clock(pulse_env)
         recorder = Recorder(parec.stdout.fileno(), steady=True)
         results["PulseAudio null sink"] = measure(
             "PulseAudio", solvane, dict(env, **{k: pulse_env[k] for k in ("XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH")},
