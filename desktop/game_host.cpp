@@ -16,6 +16,7 @@
 #include "desktop/game_window.h"
 #include "desktop/host_input.h"
 #include "desktop/library.h"
+#include "desktop/monotonic_clock.h"
 #include "desktop/music_clock_log.h"
 #include "desktop/pictures.h"
 #include "desktop/startup_times.h"
@@ -553,7 +554,7 @@ int GameApp::run() {
         // The music's position and the moment it belongs to are read together: `t` lies before
         // the events this pass handled, which a busy machine can make long, and the play's clock
         // would follow a position that late.
-        const double monotonic = MusicClockLog::monotonic_ms();
+        const double monotonic = monotonic_now_ms();
         const double at = now();
         const double music = playing() && play_music_ ? audio_.music_ms() : -1.0;
         kav_frame(width, height, at, music);

@@ -2,19 +2,10 @@
 
 #include <SDL2/SDL_syswm.h>
 #include <SDL2/SDL_timer.h>
-#include <time.h>
+
+#include "desktop/monotonic_clock.h"
 
 namespace kav::desktop {
-
-namespace {
-
-uint32_t monotonic_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000);
-}
-
-}  // namespace
 
 bool KeyStamps::filter(SDL_Event& event, uint32_t monotonic_ms, uint32_t ticks) {
     if (event.type == SDL_SYSWMEVENT) {
@@ -44,7 +35,7 @@ void KeyStamps::install() {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_SetEventFilter(
         [](void* self, SDL_Event* event) {
-            return static_cast<KeyStamps*>(self)->filter(*event, monotonic_ms(), SDL_GetTicks()) ? 1 : 0;
+            return static_cast<KeyStamps*>(self)->filter(*event, static_cast<uint32_t>(monotonic_now_ns() / 1'000'000), SDL_GetTicks()) ? 1 : 0;
         },
         &stamps);
 }

@@ -1,16 +1,11 @@
 #include "desktop/music_clock_log.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace kav::desktop {
 
 MusicClockLog::MusicClockLog() : enabled_(std::getenv("SOLVANE_MUSIC_CLOCK") != nullptr) {}
-
-double MusicClockLog::monotonic_ms() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 void MusicClockLog::frame(double monotonic_ms, double music_ms, double engine_ms) const {
     if (!enabled_ || engine_ms < 0) return;

@@ -15,7 +15,6 @@ public:
     // Reads the variable.
     MusicClockLog();
     bool enabled() const { return enabled_; }
-    static double monotonic_ms();
     // Prints the line when enabled and the engine's clock runs (not negative).
     void frame(double monotonic_ms, double music_ms, double engine_ms) const;
 

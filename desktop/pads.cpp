@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "desktop/event_arrival.h"
+#include "desktop/monotonic_clock.h"
 #include "screens/pad_map.h"
 
 namespace kav::desktop {
@@ -23,12 +23,6 @@ constexpr std::array<HatDirection, 4> kHatDirections = {
 
 std::string control(int pad, char kind, int index) {
     return "P" + std::to_string(pad) + " " + kind + std::to_string(index + 1);
-}
-
-int64_t monotonic_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 // A kernel time further than this before now is not taken (a stream's times on another clock).
@@ -47,7 +41,7 @@ PadEventPaths& event_paths() {
 // Opens the pad's reader and says which timing its steps get.
 PadStamps open_stamps(SDL_Joystick* joystick, int number) {
     const char* name = SDL_JoystickName(joystick);
-    const std::string path = event_paths() ? event_paths()(joystick) : default_event_path(joystick);
+    const std::string path = event_paths()(joystick);
     std::string why = "it has no event device";
     std::unique_ptr<PadEventReader> reader;
     if (!path.empty()) {
@@ -61,7 +55,7 @@ PadStamps open_stamps(SDL_Joystick* joystick, int number) {
 
 }  // namespace
 
-void set_pad_event_paths(PadEventPaths paths) { event_paths() = std::move(paths); }
+void set_pad_event_paths(PadEventPaths paths) { event_paths() = paths ? std::move(paths) : default_event_path; }
 
 Pads::Pads(double debounce_ms) : debounce_ms_(debounce_ms), print_edges_(std::getenv("SOLVANE_PAD_TIMES") != nullptr) {}
 
@@ -125,7 +119,7 @@ void Pads::edge(Pad& pad, const std::string& input, bool down, double at_ms, std
 }
 
 double Pads::when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, bool& kernel) {
-    const int64_t now_ns = monotonic_ns();
+    const int64_t now_ns = monotonic_now_ns();
     const std::optional<int64_t> time_ns = pad.stamps.kernel_time(kind, index, value, now_ns);
     const int64_t age_ns = time_ns ? now_ns - *time_ns : -1;
     kernel = age_ns >= 0 && age_ns <= kTrustedAgeNs;
@@ -197,7 +191,7 @@ std::vector<PadEdge> Pads::due(double now_ms) {
 
 void Pads::print(const std::vector<PadEdge>& edges, double now_ms, const char* timing) const {
     if (!print_edges_) return;
-    const double now_monotonic_ms = static_cast<double>(monotonic_ns()) / 1e6;
+    const double now_monotonic_ms = monotonic_now_ms();
     for (const PadEdge& e : edges) {
         std::fprintf(stderr, "pad-edge %s %s %.3f %s\n", e.input.c_str(), e.down ? "down" : "up", now_monotonic_ms - (now_ms - e.at_ms), timing);
     }

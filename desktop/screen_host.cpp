@@ -13,6 +13,7 @@
 #include "desktop/files.h"
 #include "desktop/game_window.h"
 #include "desktop/host_input.h"
+#include "desktop/monotonic_clock.h"
 #include "desktop/music_clock_log.h"
 #include "desktop/pads.h"
 #include "screens/pad_map.h"
@@ -152,7 +153,7 @@ bool run_click_track_screen(GameWindow& window, Audio& audio, const Settings& se
         output.keep_trying();
         clicking = keep_click_track(audio, track, screen.wants_track(audio.has_output()), clicking);
         if (window.frame_due(now)) {
-            const double monotonic = MusicClockLog::monotonic_ms();
+            const double monotonic = monotonic_now_ms();
             screen.frame_drawn(monotonic, draw_click_track_frame(window, audio, clicking));
         }
     }

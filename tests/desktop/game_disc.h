@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -71,7 +72,7 @@ inline std::filesystem::path extracted_game_disc() {
         fs::remove_all(data);
         int status = -1;
         run_command("XDG_DATA_HOME='" + data.string() + "' '" + program.string() + "' --extract '" + disc.string() + "' 2>&1", &status);
-        if (status == 0) std::fclose(std::fopen((data / "complete").c_str(), "w"));
+        if (status == 0) std::ofstream(data / "complete").put('\n');
         // Extractions by programs built before this one are not used again.
         for (const fs::directory_entry& entry : fs::directory_iterator(disc.parent_path())) {
             const std::string name = entry.path().filename().string();

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/monotonic_clock.h"
 #include "desktop/pad_debounce.h"
 #include "desktop/pad_event_reader.h"
 #include "desktop/pad_stamps.h"
@@ -32,7 +33,7 @@ using kav::desktop::PadInputKind;
 using kav::desktop::PadShape;
 using kav::desktop::PadStamps;
 using kav::tools::EventStream;
-using kav::tools::monotonic_now_ns;
+using kav::desktop::monotonic_now_ns;
 
 constexpr int64_t kMs = 1'000'000;
 

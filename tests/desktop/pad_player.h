@@ -7,7 +7,6 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "audio_tap.h"
+#include "desktop/monotonic_clock.h"
 
 namespace kav::test {
 
@@ -118,9 +118,7 @@ private:
         event.subwindow = None;
         // Stamped as the X server stamps a keyboard's key: its millisecond clock (the system's
         // monotonic one) as the key comes.
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        event.time = static_cast<Time>(static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000));
+        event.time = static_cast<Time>(static_cast<uint32_t>(kav::desktop::monotonic_now_ns() / 1'000'000));
         event.same_screen = True;
         event.keycode = XKeysymToKeycode(display_, key);
         XSendEvent(display_, window_, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&event));

@@ -17,6 +17,7 @@
 
 #include "../support/play_harness.h"
 #include "desktop/host_input.h"
+#include "desktop/monotonic_clock.h"
 #include "tools/pads/event_stream.h"
 
 namespace {
@@ -273,7 +274,7 @@ TEST_F(TimedPads, EachPadSaysOnceWhichTimingItsStepsGetAndWhy) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
     // Steps say nothing more.
     testing::internal::CaptureStderr();
-    step(kernel, 0, true, kav::tools::monotonic_now_ns());
+    step(kernel, 0, true, kav::desktop::monotonic_now_ns());
     EXPECT_EQ(edges(pads).size(), 1u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -285,11 +286,11 @@ TEST_F(TimedPads, AStepIsTimedWhenItWasMadeHoweverLateTheLoopReadsItAndWithoutAR
     edges(pads);
     // Made at least 25 ms before the loop gets to it, as in a slow frame: its age when given is
     // the time since it was made.
-    const int64_t pressed_ns = kav::tools::monotonic_now_ns() - 25 * kMs;
+    const int64_t pressed_ns = kav::desktop::monotonic_now_ns() - 25 * kMs;
     step(kernel, 2, true, pressed_ns);
     SDL_JoystickSetVirtualButton(handle(plain), 2, SDL_PRESSED);
     std::vector<Aged> got = aged_edges(pads);
-    const double since_pressed_ms = static_cast<double>(kav::tools::monotonic_now_ns() - pressed_ns) / 1e6;
+    const double since_pressed_ms = static_cast<double>(kav::desktop::monotonic_now_ns() - pressed_ns) / 1e6;
     std::sort(got.begin(), got.end(), [](const Aged& a, const Aged& b) { return a.name < b.name; });
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].name, "P1 B3 down");
@@ -304,10 +305,10 @@ TEST_F(TimedPads, AStepIsTimedWhenItWasMadeHoweverLateTheLoopReadsItAndWithoutAR
     got = aged_edges(pads);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_LT(got[0].age_ms, 10.0);  // SDL's stamp, as the loop read it
-    const int64_t released_ns = kav::tools::monotonic_now_ns() - 12 * kMs;
+    const int64_t released_ns = kav::desktop::monotonic_now_ns() - 12 * kMs;
     step(kernel, 2, false, released_ns);
     got = aged_edges(pads);
-    const double since_released_ms = static_cast<double>(kav::tools::monotonic_now_ns() - released_ns) / 1e6;
+    const double since_released_ms = static_cast<double>(kav::desktop::monotonic_now_ns() - released_ns) / 1e6;
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].name, "P1 B3 up");
     EXPECT_GE(got[0].age_ms, 12.0);
@@ -318,7 +319,7 @@ TEST_F(TimedPads, APadPulledOutMidStreamKeepsWhatItRecordedThenAnswersAsSdlReads
     kav::desktop::Pads pads;
     const SDL_JoystickID id = timed();
     edges(pads);
-    step(id, 0, true, kav::tools::monotonic_now_ns() - 20 * kMs);
+    step(id, 0, true, kav::desktop::monotonic_now_ns() - 20 * kMs);
     ::close(writer(id));  // the stream ends: the device went
     writers_.erase(id);
     std::vector<Aged> got = aged_edges(pads);
@@ -337,7 +338,7 @@ TEST_F(TimedPads, ABouncingSwitchStepsOnceOnItsKernelTimesAndATapShorterThanTheD
     kav::desktop::Pads pads(10);
     const SDL_JoystickID id = timed();
     edges(pads);
-    const int64_t t = kav::tools::monotonic_now_ns() - 40 * kMs;
+    const int64_t t = kav::desktop::monotonic_now_ns() - 40 * kMs;
     // Press, release and press within 3 ms: one step, at the first edge.
     step(id, 0, true, t);
     std::vector<Aged> got = aged_edges(pads);
@@ -351,7 +352,7 @@ TEST_F(TimedPads, ABouncingSwitchStepsOnceOnItsKernelTimesAndATapShorterThanTheD
     EXPECT_TRUE(pads.due(static_cast<double>(SDL_GetTicks64())).empty());
 
     // A press and release within 3 ms that ends released: the release counts at the window's end.
-    const int64_t u = kav::tools::monotonic_now_ns() - 30 * kMs;
+    const int64_t u = kav::desktop::monotonic_now_ns() - 30 * kMs;
     step(id, 1, true, u);
     got = aged_edges(pads);
     step(id, 1, false, u + 2 * kMs);

@@ -7,19 +7,12 @@
 
 #include <linux/input.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace kav::tools {
-
-inline int64_t monotonic_now_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 inline input_event input_record(uint16_t type, uint16_t code, int32_t value, int64_t time_ns) {
     input_event event{};

@@ -46,6 +46,7 @@
 #include <unistd.h>
 
 #include "desktop/game_host.h"
+#include "desktop/monotonic_clock.h"
 #include "desktop/pads.h"
 #include "desktop/screen_host.h"
 #include "include/kav.h"
@@ -62,8 +63,7 @@ constexpr int64_t kShortestStepNs = 30'000'000;
 struct Attached {
     SDL_Joystick* joystick = nullptr;  // null once pulled out
     SDL_JoystickID id = -1;
-    int stream = -1;  // a timed pad's event stream
-    std::string stream_path;
+    int stream = -1;  // a timed pad's event stream (its path in stream_paths)
     int64_t pressed_ns[kButtons] = {};  // when each button was last pressed, monotonic
 };
 
@@ -168,7 +168,7 @@ void attach(bool timed) {
         std::fprintf(stderr, "virtual-pads: no pad attached: %s\n", SDL_GetError());
         return;
     }
-    pads.push_back({joystick, SDL_JoystickInstanceID(joystick), timed ? open_stream(stream) : -1, timed ? stream : ""});
+    pads.push_back({joystick, SDL_JoystickInstanceID(joystick), timed ? open_stream(stream) : -1});
 }
 
 Attached* pad(int n) {
@@ -185,8 +185,14 @@ void detach(Attached& p) {
         unseen_removals.insert(id);
     }
     if (p.stream >= 0) ::close(p.stream);
-    if (!p.stream_path.empty()) ::unlink(p.stream_path.c_str());
     p.stream = -1;
+    {
+        std::lock_guard<std::mutex> hold(streams_guard);
+        if (const auto found = stream_paths.find(id); found != stream_paths.end()) {
+            ::unlink(found->second.c_str());
+            stream_paths.erase(found);
+        }
+    }
     SDL_JoystickClose(p.joystick);
     p.joystick = nullptr;
     if (index >= 0) SDL_JoystickDetachVirtual(index);
@@ -202,14 +208,14 @@ void set_button(Attached& p, int button, bool down) {
     const Uint8 state = down ? SDL_PRESSED : SDL_RELEASED;
     int64_t& pressed_ns = p.pressed_ns[button - 1];
     if (!down) {
-        const int64_t early_ns = pressed_ns + kShortestStepNs - kav::tools::monotonic_now_ns();
+        const int64_t early_ns = pressed_ns + kShortestStepNs - kav::desktop::monotonic_now_ns();
         if (early_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(early_ns));
     }
     {
         std::lock_guard<std::mutex> hold(guard);
         unseen_edges[key] = {state, SDL_GetPerformanceCounter()};
     }
-    const int64_t made_ns = kav::tools::monotonic_now_ns();
+    const int64_t made_ns = kav::desktop::monotonic_now_ns();
     if (down) pressed_ns = made_ns;
     if (p.stream >= 0) {
         kav::tools::EventStream stream;
@@ -303,7 +309,6 @@ int main(int argc, char** argv) {
     else if (mode == "--calibrate-visual") result = kav::desktop::run_visual_calibration();
     report_delays();
     report_tallies();
-
     std::fflush(stderr);
     // The reader may still be blocked on the pipe.
     std::_Exit(result);
