@@ -171,16 +171,19 @@ void Audio::close() {
 
 void Audio::lose_output() {
     if (device == 0) return;
-    std::array<Voice, kVoiceCount> dropped;
+    double lost_ms = 0, position_ms = 0;
     {
         DeviceLock hold(device);
-        const double now = now_ms();
-        if (music.active && music.sample && !held.holding) {
-            held = {true, music_clock_ms + std::clamp(now - callback_time_ms, 0.0, kMaxClockLeadMs), now};
-        }
-        std::swap(voices, dropped);
+        lost_ms = now_ms();
+        position_ms = music_clock_ms + std::clamp(lost_ms - callback_time_ms, 0.0, kMaxClockLeadMs);
     }
+    // Closed before the music is held: SDL's thread may be waiting for the lock to mix one more
+    // buffer for the lost device, and that buffer would take a held music over. Once the device
+    // is closed, no thread mixes.
     close();
+    if (music.active && music.sample && !held.holding) held = {true, position_ms, lost_ms};
+    std::array<Voice, kVoiceCount> dropped;
+    std::swap(voices, dropped);
 }
 
 void Audio::load_sound(int slot, const std::filesystem::path& path) {
@@ -384,7 +387,7 @@ bool mix_frames(const int16_t* s, int64_t n, double step, bool loop, double& voi
 
 void Audio::mix(int16_t* output, int frames) {
     const double now = now_ms();
-    if (held.holding) {
+    if (held.holding && device != 0) {
         // The first buffer of a new output: the music goes on where the host clock has taken it.
         if (music.sample) {
             const double position = held_position_ms(now);

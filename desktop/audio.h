@@ -9,7 +9,8 @@
 // The music clock follows the device while one plays the music. Without an output no music plays
 // (the clock reads -1): the host runs the play on its own clock. A music whose device went away
 // keeps its place on the host clock instead, continuous with the device's last position; when an
-// output opens again, its first callback takes the music over at the place the host clock reached.
+// output opens again, its first callback takes the music over at the place the host clock reached
+// (a late buffer of the lost device, mixed with no output open, leaves it held).
 #pragma once
 
 #include <SDL2/SDL_audio.h>

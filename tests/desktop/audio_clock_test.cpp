@@ -249,6 +249,34 @@ TEST_F(MusicClock, ALostDeviceLeavesTheMusicOnTheHostClockAndANewOneTakesItOverI
     EXPECT_NEAR(audio.music_clock_ms - clock, 512 * 1000.0 / 44100, 1e-6);
 }
 
+// When the device goes away, SDL's thread may be waiting for the device lock to mix one more
+// buffer for it, and get the lock in the moment after the loss. That buffer must not take the
+// held music over: the music would go to an output that is gone, and the next output would never
+// play it. Only an output opened after the loss takes it over.
+TEST_F(MusicClock, ABufferMixedForTheLostDeviceLeavesTheHeldMusicToTheNextOutput) {
+    Audio audio;
+    AudioOutput output(audio);
+    open_paused(audio);
+    ASSERT_TRUE(audio.start_music(ramp(65000), false));
+    std::vector<int16_t> out(Audio::kBufferFrames * 2);
+    mix_buffers(audio, 4);
+    ASSERT_TRUE(output.handle(device_event(SDL_AUDIODEVICEREMOVED, audio.device)));
+    ASSERT_TRUE(audio.held.holding);
+    audio.mix(out.data(), Audio::kBufferFrames);  // the lost device's late buffer
+    EXPECT_TRUE(audio.held.holding) << "a buffer of the lost device took the held music over";
+    SDL_Delay(20);
+    const double held_at = audio.music_ms();
+    EXPECT_GT(held_at, 4 * 512 * 1000.0 / 44100) << "the held music does not go on with the host clock";
+
+    ASSERT_TRUE(output.handle(device_event(SDL_AUDIODEVICEADDED, 0)));
+    ASSERT_TRUE(audio.has_output());
+    SDL_PauseAudioDevice(audio.device, 1);
+    audio.mix(out.data(), Audio::kBufferFrames);
+    EXPECT_FALSE(audio.held.holding);
+    EXPECT_GE(audio.music_clock_ms, held_at) << "the new output did not take the music over where it stood";
+    EXPECT_GT(out[0], 0) << "the new output plays no music";
+}
+
 TEST_F(MusicClock, AHeldMusicEndsOrLoopsOnTheHostClock) {
     for (const bool loop : {false, true}) {
         Audio audio;

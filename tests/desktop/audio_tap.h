@@ -158,6 +158,28 @@ public:
         return left_[static_cast<size_t>(frame)];
     }
 
+    // What arrived after `after_ms`, for a test's failure message: how many pieces and frames,
+    // how many of those sound, and when the first and the last came.
+    std::string arrivals_after(double after_ms) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        int64_t pieces = 0, from = -1;
+        double first_ms = 0, last_ms = 0;
+        for (const Arrival& a : arrivals_) {
+            if (a.time_ms <= after_ms) {
+                from = a.end_frame;
+                continue;
+            }
+            if (pieces++ == 0) first_ms = a.time_ms;
+            last_ms = a.time_ms;
+        }
+        if (from < 0) from = 0;
+        const int64_t frames = static_cast<int64_t>(sounding_.size()) - from;
+        const int64_t sounding = std::count(sounding_.begin() + from, sounding_.end(), uint8_t{1});
+        return std::to_string(pieces) + " pieces of " + std::to_string(frames) + " frames (" + std::to_string(sounding) +
+               " sounding) arrived after that, the first " + std::to_string(static_cast<int64_t>(first_ms - after_ms)) +
+               " ms and the last " + std::to_string(static_cast<int64_t>(last_ms - after_ms)) + " ms after it";
+    }
+
     // The same over the last `ms` milliseconds that arrived.
     double recent_tone_hz(double ms) {
         std::lock_guard<std::mutex> hold(mutex_);

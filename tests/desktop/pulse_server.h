@@ -113,6 +113,12 @@ public:
         return false;
     }
 
+    // The server's sinks, the streams playing on them and the recordings, for a failure message.
+    std::string streams() const {
+        return "sinks:\n" + pactl("list short sinks") + "playing:\n" + pactl("list short sink-inputs") + "recording:\n" +
+               pactl("list short source-outputs");
+    }
+
     const std::filesystem::path& log() const { return log_; }
 
 private:

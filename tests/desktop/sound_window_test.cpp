@@ -219,7 +219,8 @@ TEST_F(SoundWindow, ASinkThatGoesAwayMidPlayLeavesItOnTimeAndTheMusicComesBackIn
     // sink was away, within a second of the sink's return. The places are the song's own frames
     // and the times those of the sink's going and coming, so no recording's delay enters.
     const std::optional<int64_t> back = tap.sound_start_after(loaded, 0, 5000);
-    ASSERT_TRUE(back.has_value()) << "the music did not come back\n" << log();
+    ASSERT_TRUE(back.has_value()) << "the music did not come back: " << tap.arrivals_after(loaded) << "\n"
+                                  << pulse.streams() << log();
     ASSERT_TRUE(tap.wait_for_frames(*back + 1, 2000));
     const double away_ms = loaded - unloaded;
     const double moved_ms = static_cast<double>(place_of(*tap.left_at(*back), last_place + std::llround(away_ms * 44.1)) - last_place) / 44.1;
