@@ -118,8 +118,8 @@ void Pads::edge(Pad& pad, const std::string& input, bool down, double at_ms, std
     keep_changes(pad, out, from);
 }
 
-double Pads::when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, bool& kernel) {
-    const int64_t now_ns = monotonic_now_ns();
+double Pads::when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, int64_t now_ns,
+                 bool& kernel) {
     const std::optional<int64_t> time_ns = pad.stamps.kernel_time(kind, index, value, now_ns);
     const int64_t age_ns = time_ns ? now_ns - *time_ns : -1;
     kernel = age_ns >= 0 && age_ns <= kTrustedAgeNs;
@@ -127,6 +127,9 @@ double Pads::when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index
 }
 
 std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
+    // Read with the host's time: pairing a change with its record may wait for the reader, and a
+    // later reading would move every time printed by that wait.
+    const int64_t now_ns = monotonic_now_ns();
     std::vector<PadEdge> out;
     bool kernel = false;
     switch (event.type) {
@@ -138,7 +141,7 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
             if (found == pads_.end()) return out;
             Pad& pad = found->second;
             const bool down = event.type == SDL_JOYBUTTONDOWN;
-            const double at = when(pad, event, PadInputKind::kButton, event.jbutton.button, down ? 1 : 0, now_ms, kernel);
+            const double at = when(pad, event, PadInputKind::kButton, event.jbutton.button, down ? 1 : 0, now_ms, now_ns, kernel);
             edge(pad, control(pad.number, 'B', event.jbutton.button), down, at, out);
             break;
         }
@@ -146,7 +149,7 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
             const auto found = pads_.find(event.jhat.which);
             if (found == pads_.end() || event.jhat.hat >= found->second.hat_count) return out;
             Pad& pad = found->second;
-            const double at = when(pad, event, PadInputKind::kHat, event.jhat.hat, event.jhat.value, now_ms, kernel);
+            const double at = when(pad, event, PadInputKind::kHat, event.jhat.hat, event.jhat.value, now_ms, now_ns, kernel);
             const std::string name = control(pad.number, 'H', event.jhat.hat);
             for (const HatDirection& direction : kHatDirections) {
                 edge(pad, name + direction.letter, (event.jhat.value & direction.bit) != 0, at, out);
@@ -160,7 +163,7 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
             const int value = event.jaxis.value;
             int& side = pad.axes[event.jaxis.axis];
             const int sign = (value > 0) - (value < 0);
-            const double at = when(pad, event, PadInputKind::kAxis, event.jaxis.axis, sign, now_ms, kernel);
+            const double at = when(pad, event, PadInputKind::kAxis, event.jaxis.axis, sign, now_ms, now_ns, kernel);
             int now = side;
             if (value >= kAxisPress) now = 1;
             else if (value <= -kAxisPress) now = -1;
@@ -174,24 +177,25 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
         }
         default: return out;
     }
-    print(out, now_ms, kernel ? "kernel" : "read");
+    print(out, now_ms, now_ns, kernel ? "kernel" : "read");
     return out;
 }
 
 std::vector<PadEdge> Pads::due(double now_ms) {
+    const int64_t now_ns = monotonic_now_ns();
     std::vector<PadEdge> out;
     for (auto& [id, pad] : pads_) {
         const size_t from = out.size();
         pad.debounce.due(now_ms, out);
         keep_changes(pad, out, from);
     }
-    print(out, now_ms, "debounced");
+    print(out, now_ms, now_ns, "debounced");
     return out;
 }
 
-void Pads::print(const std::vector<PadEdge>& edges, double now_ms, const char* timing) const {
+void Pads::print(const std::vector<PadEdge>& edges, double now_ms, int64_t now_ns, const char* timing) const {
     if (!print_edges_) return;
-    const double now_monotonic_ms = monotonic_now_ms();
+    const double now_monotonic_ms = static_cast<double>(now_ns) / 1e6;
     for (const PadEdge& e : edges) {
         std::fprintf(stderr, "pad-edge %s %s %.3f %s\n", e.input.c_str(), e.down ? "down" : "up", now_monotonic_ms - (now_ms - e.at_ms), timing);
     }

@@ -79,14 +79,17 @@ private:
     void open(int device_index);
     std::vector<PadEdge> close(SDL_JoystickID id, double now_ms);
     int free_number() const;
-    // When a change SDL reports happened, in host milliseconds.
-    double when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, bool& kernel);
+    // When a change SDL reports happened, in host milliseconds; `now_ms` and `now_ns` are the
+    // host's and the monotonic clock's readings of one moment.
+    double when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, int64_t now_ns,
+                bool& kernel);
     // Passes a switch's edge through the pad's debounce and its held inputs.
     static void edge(Pad& pad, const std::string& input, bool down, double at_ms, std::vector<PadEdge>& out);
     // Drops the edges of out[from..] that do not change what the pad holds, and takes the rest.
     static void keep_changes(Pad& pad, std::vector<PadEdge>& out, size_t from);
-    // Prints the edges when SOLVANE_PAD_TIMES is set; `timing`: "kernel", "read" or "debounced".
-    void print(const std::vector<PadEdge>& edges, double now_ms, const char* timing) const;
+    // Prints the edges when SOLVANE_PAD_TIMES is set, moved onto the monotonic clock through the
+    // readings `now_ms` and `now_ns` of one moment; `timing`: "kernel", "read" or "debounced".
+    void print(const std::vector<PadEdge>& edges, double now_ms, int64_t now_ns, const char* timing) const;
 
     double debounce_ms_ = 0;
     bool print_edges_ = false;
