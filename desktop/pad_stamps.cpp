@@ -39,17 +39,18 @@ std::optional<int64_t> PadStamps::take(PadInputKind kind, int index, int value) 
 
 std::optional<int64_t> PadStamps::kernel_time(PadInputKind kind, int index, int value, int64_t now_ns) {
     if (!reader_) return std::nullopt;
-    drain(now_ns);
-    std::optional<int64_t> time = take(kind, index, value);
     const auto start = std::chrono::steady_clock::now();
     const auto waited_ns = [&] { return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(); };
-    while (!time && ((reader_->reading() && waited_ns() < kQueueingNs) || (reader_->busy() && waited_ns() < kCatchUpNs))) {
+    for (;;) {
+        // Asked before the queue is drained: whatever the reader queued before it was seen idle is
+        // then in this drain, and a record it queued after the drain cannot be given up on.
+        const bool on_its_way = (reader_->reading() && waited_ns() < kQueueingNs) || (reader_->busy() && waited_ns() < kCatchUpNs);
+        drain(now_ns);
+        if (const std::optional<int64_t> time = take(kind, index, value)) return time;
+        if (!on_its_way) return std::nullopt;
         // Leaves the processor to the reader, which may share it.
         std::this_thread::sleep_for(std::chrono::microseconds(50));
-        drain(now_ns);
-        time = take(kind, index, value);
     }
-    return time;
 }
 
 }  // namespace kav::desktop

@@ -132,6 +132,7 @@ TEST_F(PadWindow, TwoPlayersOnTwoIdenticalPadsOneOfThemPluggedInAgainPlayACredit
 // only), in order per button and state; and the timings the game named.
 struct StepTimes {
     std::vector<double> lateness_ms;
+    std::vector<std::string> changes;    // beside each lateness: which change, made and timed when
     std::map<std::string, int> timings;  // "kernel", "read", "debounced"
     std::string not_kernel;              // the lines of edges timed otherwise
     int unmatched = 0;
@@ -155,7 +156,13 @@ StepTimes step_times(const std::string& log) {
     }
     for (const auto& [input, times] : made) {
         const std::vector<double>& got = given[input];
-        for (size_t i = 0; i < times.size() && i < got.size(); ++i) out.lateness_ms.push_back(got[i] - times[i]);
+        for (size_t i = 0; i < times.size() && i < got.size(); ++i) {
+            out.lateness_ms.push_back(got[i] - times[i]);
+            char change[96];
+            std::snprintf(change, sizeof change, "button %d %s #%zu, made at %.3f, timed at %.3f", std::get<0>(input),
+                          std::get<1>(input).c_str(), i + 1, times[i], got[i]);
+            out.changes.push_back(change);
+        }
         out.unmatched += static_cast<int>(std::max(times.size(), got.size()) - std::min(times.size(), got.size()));
     }
     return out;
@@ -214,9 +221,12 @@ TEST_F(PadWindow, WithEveryFrameSlowAPadReadFromItsEventStreamIsJudgedWhenEachSt
     EXPECT_GE(times.lateness_ms.size(), 2 * (chart.size() + 11));
     EXPECT_EQ(times.unmatched, 0);
     EXPECT_EQ(times.timings["kernel"], static_cast<int>(times.lateness_ms.size())) << "timed otherwise:\n" << times.not_kernel;
-    const double worst = times.lateness_ms.empty() ? 1e9 : *std::max_element(times.lateness_ms.begin(), times.lateness_ms.end(),
-                                                                             [](double a, double b) { return std::abs(a) < std::abs(b); });
-    EXPECT_LT(std::abs(worst), 1.0) << "a step was timed " << worst << " ms from when it was made";
+    const auto worst = std::max_element(times.lateness_ms.begin(), times.lateness_ms.end(),
+                                        [](double a, double b) { return std::abs(a) < std::abs(b); });
+    ASSERT_NE(worst, times.lateness_ms.end());
+    const size_t at = static_cast<size_t>(worst - times.lateness_ms.begin());
+    EXPECT_LT(std::abs(*worst), 1.0) << "a step was timed " << *worst << " ms from when it was made: " << times.changes[at]
+                                     << "\n" << log;
     const std::optional<std::array<Tallies, 2>> counted = tallies();
     ASSERT_TRUE(counted.has_value()) << log;
     const int rows = static_cast<int>(chart.size());
