@@ -7,8 +7,8 @@
 //                      game reads as a pad's event device: its steps get those times
 //   detach N           pulls out the Nth pad plugged in (counted from 1, in the order of attach)
 //   press N B          steps on button B (from 1) of the Nth pad; release N B steps off; each
-//                      once the game has seen the button's last step, a release no sooner than
-//                      30 ms after its press, as a foot steps
+//                      once the game has seen the button's last step, and no sooner than 30 ms
+//                      after it, as a foot steps
 //   sync               waits until the game's loop has taken every event made before it, so that
 //                      what follows reaches the game in a later frame (a second player joining
 //                      after the first has started)
@@ -56,15 +56,16 @@ namespace {
 
 constexpr int kButtons = 12;
 constexpr int kHats = 1;
-// A foot stays on a panel at least this long: a release comes no sooner after its press. A
-// shorter step would be taken for a switch's bounce (desktop/pad_debounce.h).
+// A foot stays on a panel at least this long, and off it at least as long between two steps: a
+// release comes no sooner after its press, nor a press after the release before it. A shorter
+// step or lift would be taken for a switch's bounce (desktop/pad_debounce.h).
 constexpr int64_t kShortestStepNs = 30'000'000;
 
 struct Attached {
     SDL_Joystick* joystick = nullptr;  // null once pulled out
     SDL_JoystickID id = -1;
     int stream = -1;  // a timed pad's event stream (its path in stream_paths)
-    int64_t pressed_ns[kButtons] = {};  // when each button was last pressed, monotonic
+    int64_t changed_ns[kButtons] = {};  // when each button was last pressed or released, monotonic
 };
 
 // Only the command thread plugs pads in and out.
@@ -206,17 +207,15 @@ void set_button(Attached& p, int button, bool down) {
     const std::pair<SDL_JoystickID, int> key{p.id, button - 1};
     wait_until_seen([&] { return unseen_edges.count(key) > 0; });
     const Uint8 state = down ? SDL_PRESSED : SDL_RELEASED;
-    int64_t& pressed_ns = p.pressed_ns[button - 1];
-    if (!down) {
-        const int64_t early_ns = pressed_ns + kShortestStepNs - kav::desktop::monotonic_now_ns();
-        if (early_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(early_ns));
-    }
+    int64_t& changed_ns = p.changed_ns[button - 1];
+    const int64_t early_ns = changed_ns + kShortestStepNs - kav::desktop::monotonic_now_ns();
+    if (early_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(early_ns));
     {
         std::lock_guard<std::mutex> hold(guard);
         unseen_edges[key] = {state, SDL_GetPerformanceCounter()};
     }
     const int64_t made_ns = kav::desktop::monotonic_now_ns();
-    if (down) pressed_ns = made_ns;
+    changed_ns = made_ns;
     if (p.stream >= 0) {
         kav::tools::EventStream stream;
         stream.button(button - 1, down, made_ns);
