@@ -196,15 +196,26 @@ TEST_F(LauncherWindow, ChoosingTheDiscExtractsItWithRisingProgressThenTheSoundRo
     ASSERT_NO_FATAL_FAILURE(click_phrase(window, "Choose CHD file"));
     ASSERT_NO_FATAL_FAILURE(choose_file("Choose CHD file", discs_ / "game.chd"));
     // The status line and the progress bar under it, grabbed as fast as the server gives them while
-    // the extraction runs; every different picture is read afterwards.
+    // the extraction runs, and until the window says the disc is ready: on a busy machine the
+    // window shows the extraction's progress a while after the extraction made it, and may not
+    // have shown most of it when the library's files are in place. Every different picture is
+    // read afterwards.
     constexpr int kWidth = 460, kHeight = 60;
     const int top = status->y - 15;
     kav::test::WindowCamera camera(x_.display());
     std::vector<std::vector<uint8_t>> pictures;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!fs::exists(library() / "library.json") && std::chrono::steady_clock::now() < end) {
+    bool ready = false;
+    while (!ready && std::chrono::steady_clock::now() < end) {
+        const bool extracted = fs::exists(library() / "library.json");
         std::vector<uint8_t> picture = camera.grab(window, 0, top, kWidth, kHeight);
-        if (!picture.empty() && (pictures.empty() || picture != pictures.back())) pictures.push_back(std::move(picture));
+        if (picture.empty() || (!pictures.empty() && picture == pictures.back())) continue;
+        if (extracted) {
+            const fs::path file = shot_file("extracted").replace_extension(".ppm");
+            kav::test::write_ppm(file, picture, kWidth, kHeight);
+            ready = read_text(file).find("Ready") != std::string::npos;
+        }
+        pictures.push_back(std::move(picture));
     }
     text = wait_for_text(window, "ready", "Ready: game.chd");
     EXPECT_NE(text.find("Change CHD file"), std::string::npos) << text;
