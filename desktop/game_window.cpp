@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "desktop/host_clock.h"
 #include "desktop/key_stamps.h"
 #include "desktop/window_request.h"
 #include "include/kav.h"
@@ -65,13 +66,11 @@ bool GameWindow::start_video() {
         return false;
     }
     KeyStamps::install();
-    const uint64_t frequency = SDL_GetPerformanceFrequency();
-    origin_ = SDL_GetPerformanceCounter() - SDL_GetTicks64() * frequency / 1000;
-    ms_per_tick_ = 1000.0 / static_cast<double>(frequency);
+    start_host_clock();
     return true;
 }
 
-double GameWindow::now() const { return static_cast<double>(SDL_GetPerformanceCounter() - origin_) * ms_per_tick_; }
+double GameWindow::now() const { return host_now_ms(); }
 
 bool GameWindow::create_window(int width, int height, bool fullscreen) {
     request_gl_context(true);

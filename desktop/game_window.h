@@ -45,7 +45,7 @@ public:
     // resolution or resizable. False when the window or its context cannot be made.
     bool create_window(int width, int height, bool fullscreen);
 
-    // Host time in milliseconds; the same clock as SDL's millisecond ticks.
+    // Host time in milliseconds (desktop/host_clock.h): the clock of SDL's millisecond ticks.
     double now() const;
     // During the first two seconds, brings a window that lacks the input focus to the front,
     // at most every 150 ms.
@@ -70,8 +70,6 @@ public:
 private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
-    uint64_t origin_ = 0;
-    double ms_per_tick_ = 0;
     double raise_deadline_ = 0, next_raise_ = 0;
     bool vsync_capable_ = false, vsync_pacing_ = false;
     SwapWatch swaps_;

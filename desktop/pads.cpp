@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "desktop/event_arrival.h"
+#include "desktop/host_clock.h"
 #include "desktop/monotonic_clock.h"
 #include "screens/pad_map.h"
 
@@ -118,18 +119,19 @@ void Pads::edge(Pad& pad, const std::string& input, bool down, double at_ms, std
     keep_changes(pad, out, from);
 }
 
-double Pads::when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, int64_t now_ns,
+Pads::Clocks Pads::Clocks::now() { return {host_now_ms(), monotonic_now_ns()}; }
+
+double Pads::when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, const Clocks& clocks,
                  bool& kernel) {
-    const std::optional<int64_t> time_ns = pad.stamps.kernel_time(kind, index, value, now_ns);
-    const int64_t age_ns = time_ns ? now_ns - *time_ns : -1;
+    const std::optional<int64_t> time_ns = pad.stamps.kernel_time(kind, index, value, clocks.monotonic_ns);
+    const int64_t age_ns = time_ns ? clocks.monotonic_ns - *time_ns : -1;
     kernel = age_ns >= 0 && age_ns <= kTrustedAgeNs;
-    return kernel ? now_ms - static_cast<double>(age_ns) / 1e6 : arrival_ms(event, now_ms);
+    return kernel ? clocks.host_ms - static_cast<double>(age_ns) / 1e6 : arrival_ms(event, now_ms);
 }
 
 std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
-    // Read with the host's time: pairing a change with its record may wait for the reader, and a
-    // later reading would move every time printed by that wait.
-    const int64_t now_ns = monotonic_now_ns();
+    // Read before pairing a change with its record, which may wait for the reader.
+    const Clocks clocks = Clocks::now();
     std::vector<PadEdge> out;
     bool kernel = false;
     switch (event.type) {
@@ -141,7 +143,7 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
             if (found == pads_.end()) return out;
             Pad& pad = found->second;
             const bool down = event.type == SDL_JOYBUTTONDOWN;
-            const double at = when(pad, event, PadInputKind::kButton, event.jbutton.button, down ? 1 : 0, now_ms, now_ns, kernel);
+            const double at = when(pad, event, PadInputKind::kButton, event.jbutton.button, down ? 1 : 0, now_ms, clocks, kernel);
             edge(pad, control(pad.number, 'B', event.jbutton.button), down, at, out);
             break;
         }
@@ -149,7 +151,7 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
             const auto found = pads_.find(event.jhat.which);
             if (found == pads_.end() || event.jhat.hat >= found->second.hat_count) return out;
             Pad& pad = found->second;
-            const double at = when(pad, event, PadInputKind::kHat, event.jhat.hat, event.jhat.value, now_ms, now_ns, kernel);
+            const double at = when(pad, event, PadInputKind::kHat, event.jhat.hat, event.jhat.value, now_ms, clocks, kernel);
             const std::string name = control(pad.number, 'H', event.jhat.hat);
             for (const HatDirection& direction : kHatDirections) {
                 edge(pad, name + direction.letter, (event.jhat.value & direction.bit) != 0, at, out);
@@ -163,7 +165,7 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
             const int value = event.jaxis.value;
             int& side = pad.axes[event.jaxis.axis];
             const int sign = (value > 0) - (value < 0);
-            const double at = when(pad, event, PadInputKind::kAxis, event.jaxis.axis, sign, now_ms, now_ns, kernel);
+            const double at = when(pad, event, PadInputKind::kAxis, event.jaxis.axis, sign, now_ms, clocks, kernel);
             int now = side;
             if (value >= kAxisPress) now = 1;
             else if (value <= -kAxisPress) now = -1;
@@ -177,27 +179,27 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
         }
         default: return out;
     }
-    print(out, now_ms, now_ns, kernel ? "kernel" : "read");
+    print(out, kernel ? "kernel" : "read");
     return out;
 }
 
 std::vector<PadEdge> Pads::due(double now_ms) {
-    const int64_t now_ns = monotonic_now_ns();
     std::vector<PadEdge> out;
     for (auto& [id, pad] : pads_) {
         const size_t from = out.size();
         pad.debounce.due(now_ms, out);
         keep_changes(pad, out, from);
     }
-    print(out, now_ms, now_ns, "debounced");
+    print(out, "debounced");
     return out;
 }
 
-void Pads::print(const std::vector<PadEdge>& edges, double now_ms, int64_t now_ns, const char* timing) const {
-    if (!print_edges_) return;
-    const double now_monotonic_ms = static_cast<double>(now_ns) / 1e6;
+void Pads::print(const std::vector<PadEdge>& edges, const char* timing) const {
+    if (!print_edges_ || edges.empty()) return;
+    const Clocks clocks = Clocks::now();
+    const double monotonic_ms = static_cast<double>(clocks.monotonic_ns) / 1e6;
     for (const PadEdge& e : edges) {
-        std::fprintf(stderr, "pad-edge %s %s %.3f %s\n", e.input.c_str(), e.down ? "down" : "up", now_monotonic_ms - (now_ms - e.at_ms), timing);
+        std::fprintf(stderr, "pad-edge %s %s %.3f %s\n", e.input.c_str(), e.down ? "down" : "up", monotonic_ms - (clocks.host_ms - e.at_ms), timing);
     }
 }
 

@@ -3,18 +3,22 @@
 // number back), and its buttons, hats and axes become pad inputs named as screens/pad_map.h says,
 // each pressed and released. Two identical pads are told apart by SDL's instance ids.
 //
-// Each edge carries when it happened: the kernel's time of the change where the pad's event device
-// (or a stream standing in for it) can be read beside SDL (desktop/pad_stamps.h), else SDL's stamp
-// (arrival_ms). When a pad opens, standard error says once which of the two its steps get and why:
+// Each edge carries when it happened, on the host's clock (desktop/host_clock.h): the kernel's time
+// of the change where the pad's event device (or a stream standing in for it) can be read beside
+// SDL (desktop/pad_stamps.h), moved onto the host's clock through both clocks read together as the
+// event is handled, else SDL's stamp (arrival_ms). When a pad opens, standard error says once
+// which of the two its steps get and why:
 //   Pad 1 (Dance Pad): steps timed by the kernel as they arrive (/dev/input/event5).
 //   Pad 2 (Virtual Joystick): steps timed as the game reads them: it has no event device.
 // Edges then pass a debounce per input (desktop/pad_debounce.h), whose held-back edges due()
 // gives once their time has ended.
 // With the environment variable SOLVANE_PAD_TIMES set, every edge given is printed on standard
-// error with its time on the system's monotonic clock (CLOCK_MONOTONIC), in milliseconds, and
-// whose time that is (the kernel's, SDL's as the loop read it, or a debounce time's end):
+// error with its time moved back onto the system's monotonic clock (CLOCK_MONOTONIC) through the
+// clocks read again as it prints, in milliseconds, and whose time that is (the kernel's, SDL's as
+// the loop read it, or a debounce time's end):
 //   pad-edge P1 B3 down 81234567.125 kernel
-// Runs on the thread that polls SDL's events; needs SDL's joystick subsystem started.
+// Runs on the thread that polls SDL's events; needs SDL's joystick subsystem and the host's clock
+// started.
 #pragma once
 
 #include <SDL2/SDL_events.h>
@@ -79,17 +83,25 @@ private:
     void open(int device_index);
     std::vector<PadEdge> close(SDL_JoystickID id, double now_ms);
     int free_number() const;
-    // When a change SDL reports happened, in host milliseconds; `now_ms` and `now_ns` are the
-    // host's and the monotonic clock's readings of one moment.
-    double when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, int64_t now_ns,
+    // The host's clock and the monotonic clock read together.
+    struct Clocks {
+        double host_ms = 0;
+        int64_t monotonic_ns = 0;
+
+        static Clocks now();
+    };
+    // When a change SDL reports at host time `now_ms` happened, in host milliseconds: a kernel
+    // time is moved onto the host's clock through `clocks`.
+    double when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, const Clocks& clocks,
                 bool& kernel);
     // Passes a switch's edge through the pad's debounce and its held inputs.
     static void edge(Pad& pad, const std::string& input, bool down, double at_ms, std::vector<PadEdge>& out);
     // Drops the edges of out[from..] that do not change what the pad holds, and takes the rest.
     static void keep_changes(Pad& pad, std::vector<PadEdge>& out, size_t from);
-    // Prints the edges when SOLVANE_PAD_TIMES is set, moved onto the monotonic clock through the
-    // readings `now_ms` and `now_ns` of one moment; `timing`: "kernel", "read" or "debounced".
-    void print(const std::vector<PadEdge>& edges, double now_ms, int64_t now_ns, const char* timing) const;
+    // Prints the edges when SOLVANE_PAD_TIMES is set, moved back onto the monotonic clock through
+    // the clocks read as it prints, apart from those that timed them; `timing`: "kernel", "read"
+    // or "debounced".
+    void print(const std::vector<PadEdge>& edges, const char* timing) const;
 
     double debounce_ms_ = 0;
     bool print_edges_ = false;

@@ -17,6 +17,7 @@
 
 #include "../support/play_harness.h"
 #include "desktop/host_input.h"
+#include "desktop/host_clock.h"
 #include "desktop/monotonic_clock.h"
 #include "tools/pads/event_stream.h"
 
@@ -39,7 +40,10 @@ void PrintTo(const Queued& q, std::ostream* out) { *out << "lane " << q.lane << 
 // SDL's joysticks without a window, and pads plugged in and stepped on as a player would.
 class PadsPlugged : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK), 0) << SDL_GetError(); }
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        kav::desktop::start_host_clock();
+    }
     void TearDown() override { SDL_Quit(); }
 
     // Plugs in a pad; returns its instance id.
@@ -77,7 +81,7 @@ protected:
     std::vector<PadEdge> edges(kav::desktop::Pads& pads) {
         std::vector<PadEdge> out;
         deliver([&](const SDL_Event& event) {
-            for (const PadEdge& edge : pads.handle(event, static_cast<double>(SDL_GetTicks64()))) out.push_back(edge);
+            for (const PadEdge& edge : pads.handle(event, kav::desktop::host_now_ms())) out.push_back(edge);
         });
         return out;
     }
@@ -250,7 +254,7 @@ protected:
     std::vector<Aged> aged_edges(kav::desktop::Pads& pads) {
         std::vector<Aged> out;
         deliver([&](const SDL_Event& event) {
-            const double now = static_cast<double>(SDL_GetTicks64());
+            const double now = kav::desktop::host_now_ms();
             for (const PadEdge& e : pads.handle(event, now)) out.push_back({e.input + (e.down ? " down" : " up"), now - e.at_ms, e.at_ms});
         });
         return out;
@@ -349,7 +353,7 @@ TEST_F(TimedPads, ABouncingSwitchStepsOnceOnItsKernelTimesAndATapShorterThanTheD
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].name, "P1 B1 down");
     EXPECT_GE(got[0].age_ms, 40.0);
-    EXPECT_TRUE(pads.due(static_cast<double>(SDL_GetTicks64())).empty());
+    EXPECT_TRUE(pads.due(kav::desktop::host_now_ms()).empty());
 
     // A press and release within 3 ms that ends released: the release counts at the window's end.
     const int64_t u = kav::desktop::monotonic_now_ns() - 30 * kMs;
@@ -357,7 +361,7 @@ TEST_F(TimedPads, ABouncingSwitchStepsOnceOnItsKernelTimesAndATapShorterThanTheD
     got = aged_edges(pads);
     step(id, 1, false, u + 2 * kMs);
     EXPECT_TRUE(aged_edges(pads).empty());
-    const double now = static_cast<double>(SDL_GetTicks64());
+    const double now = kav::desktop::host_now_ms();
     const std::vector<PadEdge> due = pads.due(now);
     ASSERT_EQ(got.size(), 1u);
     ASSERT_EQ(due.size(), 1u);
