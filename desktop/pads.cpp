@@ -121,8 +121,9 @@ void Pads::edge(Pad& pad, const std::string& input, bool down, double at_ms, std
 
 Pads::Clocks Pads::Clocks::now() { return {host_now_ms(), monotonic_now_ns()}; }
 
-double Pads::when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, const Clocks& clocks,
-                 bool& kernel) {
+double Pads::when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, bool& kernel) {
+    // Read before pairing the change with its record, which may wait for the reader.
+    const Clocks clocks = Clocks::now();
     const std::optional<int64_t> time_ns = pad.stamps.kernel_time(kind, index, value, clocks.monotonic_ns);
     const int64_t age_ns = time_ns ? clocks.monotonic_ns - *time_ns : -1;
     kernel = age_ns >= 0 && age_ns <= kTrustedAgeNs;
@@ -130,8 +131,6 @@ double Pads::when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index
 }
 
 std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
-    // Read before pairing a change with its record, which may wait for the reader.
-    const Clocks clocks = Clocks::now();
     std::vector<PadEdge> out;
     bool kernel = false;
     switch (event.type) {
@@ -143,7 +142,7 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
             if (found == pads_.end()) return out;
             Pad& pad = found->second;
             const bool down = event.type == SDL_JOYBUTTONDOWN;
-            const double at = when(pad, event, PadInputKind::kButton, event.jbutton.button, down ? 1 : 0, now_ms, clocks, kernel);
+            const double at = when(pad, event, PadInputKind::kButton, event.jbutton.button, down ? 1 : 0, now_ms, kernel);
             edge(pad, control(pad.number, 'B', event.jbutton.button), down, at, out);
             break;
         }
@@ -151,7 +150,7 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
             const auto found = pads_.find(event.jhat.which);
             if (found == pads_.end() || event.jhat.hat >= found->second.hat_count) return out;
             Pad& pad = found->second;
-            const double at = when(pad, event, PadInputKind::kHat, event.jhat.hat, event.jhat.value, now_ms, clocks, kernel);
+            const double at = when(pad, event, PadInputKind::kHat, event.jhat.hat, event.jhat.value, now_ms, kernel);
             const std::string name = control(pad.number, 'H', event.jhat.hat);
             for (const HatDirection& direction : kHatDirections) {
                 edge(pad, name + direction.letter, (event.jhat.value & direction.bit) != 0, at, out);
@@ -165,7 +164,7 @@ std::vector<PadEdge> Pads::handle(const SDL_Event& event, double now_ms) {
             const int value = event.jaxis.value;
             int& side = pad.axes[event.jaxis.axis];
             const int sign = (value > 0) - (value < 0);
-            const double at = when(pad, event, PadInputKind::kAxis, event.jaxis.axis, sign, now_ms, clocks, kernel);
+            const double at = when(pad, event, PadInputKind::kAxis, event.jaxis.axis, sign, now_ms, kernel);
             int now = side;
             if (value >= kAxisPress) now = 1;
             else if (value <= -kAxisPress) now = -1;

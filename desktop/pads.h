@@ -91,9 +91,8 @@ private:
         static Clocks now();
     };
     // When a change SDL reports at host time `now_ms` happened, in host milliseconds: a kernel
-    // time is moved onto the host's clock through `clocks`.
-    double when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, const Clocks& clocks,
-                bool& kernel);
+    // time is moved onto the host's clock through both clocks read as the change is handled.
+    double when(Pad& pad, const SDL_Event& event, PadInputKind kind, int index, int value, double now_ms, bool& kernel);
     // Passes a switch's edge through the pad's debounce and its held inputs.
     static void edge(Pad& pad, const std::string& input, bool down, double at_ms, std::vector<PadEdge>& out);
     // Drops the edges of out[from..] that do not change what the pad holds, and takes the rest.
